@@ -8,33 +8,17 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 
-#include "audio/engine.h"
 #include "convert/converter.h"
-#include "effects/install_effects.h"
-#include "settings/settings_model.h"
-#include "shell/cue_sheet_reader.h"
-#include "shell/file_list.h"
-#include "shell/folders.h"
-#include "shell/user_port.h"
-
-#ifdef SONDREL_HAS_INFO
 #include "formats/info_command.h"
-#endif
+#include "session/session.h"
+#include "settings/settings_model.h"
+#include "shell/file_list.h"
 
 namespace {
 
 int usage();
-
-// Adds files as the GUI adds its command line, and folders as "Add Folder" does.
-void addPaths(sondrel::FileList& list, const std::vector<std::string>& paths) {
-  for (const auto& p : paths) {
-    std::error_code ec;
-    const std::string path = std::filesystem::absolute(p, ec).lexically_normal().string();
-    if (std::filesystem::is_directory(path, ec)) list.addFolderFiles(path, true);
-    else list.addFile(path);
-  }
-}
 
 class TerminalPort : public sondrel::UserPort {
  public:
@@ -78,9 +62,12 @@ class TerminalProgress : public sondrel::convert::ProgressView {
 };
 
 int convertCommand(std::vector<std::string> args) {
-  static const std::map<std::string, int> kFormats = {{"wav", 1}, {"mp3", 2}, {"wma", 3},     {"ogg", 4}, {"ape", 5},
-                                                      {"flac", 6}, {"wavpack", 7}, {"mpc", 8}, {"aac", 9}};
-  int format = 0;
+  using sondrel::convert::OutputFormat;
+  static const std::map<std::string, OutputFormat> kFormats = {
+      {"wav", OutputFormat::Wav}, {"mp3", OutputFormat::Mp3},         {"wma", OutputFormat::Wma},
+      {"ogg", OutputFormat::Ogg}, {"ape", OutputFormat::Ape},         {"flac", OutputFormat::Flac},
+      {"wavpack", OutputFormat::WavPack}, {"mpc", OutputFormat::Mpc}, {"aac", OutputFormat::Aac}};
+  std::optional<OutputFormat> format;
   std::string out;
   std::vector<std::string> paths;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -94,27 +81,22 @@ int convertCommand(std::vector<std::string> args) {
       paths.push_back(args[i]);
     }
   }
-  if (format == 0 || paths.empty()) return usage();
+  if (!format || paths.empty()) return usage();
 
-  sondrel::audio::Engine engine;
+  // The front end outlives the session that talks through it.
   TerminalPort port;
-  sondrel::FileList list(engine, port);
-  sondrel::CueSheetReader cueReader(engine, list, port);
-  list.setCueExpander(&cueReader);
-  const std::string programFolder = sondrel::AddSlash(std::filesystem::canonical("/proc/self/exe").parent_path().string());
-  sondrel::settings::SettingsModel settings(sondrel::documentsFolder() + "qorv/", sondrel::musicFolder(),
-                                            programFolder + "skin");
-  settings.load();
-  addPaths(list, paths);
-  const int rows = list.rowCount();
   TerminalProgress progress;
-  sondrel::convert::Converter converter(engine, settings, list, port, progress, programFolder);
-  sondrel::effects::installEffects(converter, settings);
+  sondrel::session::Session session;
+  session.attach(&port, &progress);
+  session.settings().load();
+  session.addPaths(paths);
+  auto& converter = session.converter();
   if (!out.empty()) {
     std::error_code ec;
     converter.setOutputFolder(std::filesystem::absolute(out, ec).lexically_normal().string());
   }
-  converter.ConvertChecked(format);
+  const int rows = session.fileList().rowCount();
+  converter.ConvertChecked(*format);
   progress.endLine();
   for (const auto& output : converter.outputs()) std::cout << output << '\n';
   return rows > 0 && converter.failures() == 0 && static_cast<int>(converter.outputs().size()) == rows ? 0 : 1;
@@ -123,9 +105,7 @@ int convertCommand(std::vector<std::string> args) {
 int usage() {
   std::cerr << "usage: sondrel-cli list PATH...\n"
                "       sondrel-cli convert --to wav|mp3|wma|ogg|ape|flac|wavpack|mpc|aac [--out DIR] PATH...\n"
-#ifdef SONDREL_HAS_INFO
                "       sondrel-cli info FILE\n"
-#endif
       ;
   return 2;
 }
@@ -133,12 +113,11 @@ int usage() {
 // Adds every path as the GUI does for its command line and folders, and prints
 // one line per row: caption, length, size, type and information, tab-separated.
 int listCommand(const std::vector<std::string>& paths) {
-  sondrel::audio::Engine engine;
   TerminalPort port;
-  sondrel::FileList list(engine, port);
-  sondrel::CueSheetReader cueReader(engine, list, port);
-  list.setCueExpander(&cueReader);
-  addPaths(list, paths);
+  sondrel::session::Session session;
+  session.attach(&port, nullptr);
+  session.addPaths(paths);
+  const auto& list = session.fileList();
   for (int i = 0; i < list.rowCount(); ++i) {
     const auto& row = list.row(i);
     std::cout << row.caption << '\t' << row.lengthText << '\t' << row.sizeText << '\t' << row.typeText << '\t'
@@ -155,8 +134,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "list") return listCommand(args);
   if (command == "convert") return convertCommand(args);
-#ifdef SONDREL_HAS_INFO
   if (command == "info" && args.size() == 1) return sondrel::runInfoCommand(args[0], std::cout);
-#endif
   return usage();
 }

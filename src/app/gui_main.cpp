@@ -1,11 +1,11 @@
 // sondrel: the desktop program.
 #include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 
 #include "audio/engine.h"
-#include "shell/main_window.h"
-#include "shell/splash_window.h"
+#include "gui/main_window.h"
+#include "gui/splash_window.h"
+#include "session/session.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -19,20 +19,20 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, QString(), QString::fromStdString("An incorrect version of " + mismatch + " was loaded"));
     return 1;
   }
-  sondrel::audio::Engine engine;
-  if (engine.initOutput() == sondrel::audio::OutputState::Failed) {
+  sondrel::session::Session session;
+  if (session.engine().initOutput() == sondrel::audio::OutputState::Failed) {
     QMessageBox::critical(nullptr, "Sondrel", "Cannot start default Playback device!", QMessageBox::Ok);
     return 1;
   }
 
-  sondrel::Tfrmsplash splash;
+  sondrel::gui::Tfrmsplash splash;
   splash.show();
   splash.repaint();
   QApplication::processEvents();
 
   QStringList files = QApplication::arguments();
   files.removeFirst();
-  sondrel::Tfrmmain main(engine, files, &splash);
+  sondrel::gui::Tfrmmain main(session, files, &splash);
   main.show();
   return QApplication::exec();
 }

@@ -1,12 +1,14 @@
 #include "convert/converter.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "audio/encoder.h"
 #include "audio/mixer.h"
 #include "audio/wma_writer.h"
+#include "convert/command_lines.h"
+#include "convert/conversion_options.h"
 #include "convert/naming.h"
 #include "shell/decoders.h"
 #include "shell/folders.h"
@@ -17,9 +19,9 @@ namespace {
 
 constexpr size_t kBlockBytes = 19200;
 
-const char* encoderName(int format) {
-  static constexpr const char* kNames[] = {"", "WAVE", "MP3", "WMA", "OGG", "", "FLAC", "WavPack", "MPC", "AAC/MP4"};
-  return format >= 1 && format <= 9 ? kNames[format] : "";
+const char* encoderName(OutputFormat format) {
+  static constexpr const char* kNames[] = {"WAVE", "MP3", "WMA", "OGG", "", "FLAC", "WavPack", "MPC", "AAC/MP4"};
+  return kNames[formatNumber(format) - 1];
 }
 
 audio::SampleFormat mixerLayout(int bits) {
@@ -33,13 +35,73 @@ bool fileExists(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
+bool makeFolder(const std::string& folder) {
+  std::error_code ec;
+  return std::filesystem::is_directory(folder, ec) || ForceFolder(folder);
+}
+
 }  // namespace
 
-std::string batchCaption(int format) {
-  static constexpr const char* kKinds[] = {"",    "WAV",     "MP3", "WMA", "OGG",
-                                           "APE", "FLAC",    "WavPack", "MPC", "AAC/MP4/M4A/M4B"};
-  return format >= 1 && format <= 9 ? std::string("Convert Audio Files to ") + kKinds[format] + " Files" : "";
+std::string batchCaption(OutputFormat format) {
+  static constexpr const char* kKinds[] = {"WAV", "MP3", "WMA", "OGG", "APE", "FLAC", "WavPack", "MPC",
+                                           "AAC/MP4/M4A/M4B"};
+  return std::string("Convert Audio Files to ") + kKinds[formatNumber(format) - 1] + " Files";
 }
+
+// The decoding side of one file: its stream (until a mixer takes it), the
+// stretch a cue track covers, and the source position, kept by a processor so
+// that it stays known when a mixer owns (and at its end frees) the stream.
+struct Converter::Source {
+  std::unique_ptr<audio::Stream> stream;
+  bool isCueTrack = false;
+  int64_t length = 0;
+  int64_t partStart = 0, partEnd = 0;
+  std::shared_ptr<int64_t> position = std::make_shared<int64_t>(0);
+
+  int percentDone() const {
+    int64_t percent = 0;
+    if (isCueTrack) percent = partEnd > partStart ? 100 * (*position - partStart) / (partEnd - partStart) : 100;
+    else percent = length > 0 ? *position * 100 / length : 100;
+    return static_cast<int>(std::clamp<int64_t>(percent, 0, 100));
+  }
+};
+
+// What receives the blocks: an encoder fed from the stream it is attached to,
+// or the WMA file we write ourselves.
+class OutputWriter {
+ public:
+  virtual ~OutputWriter() = default;
+  // Takes a block just read from the feed; false once the writer has failed.
+  virtual bool write(const uint8_t* data, size_t bytes, audio::SampleFormat format) = 0;
+  // Completes the file; false when it could not be finished.
+  virtual bool finish() = 0;
+};
+
+namespace {
+
+class EncoderWriter : public OutputWriter {
+ public:
+  explicit EncoderWriter(std::unique_ptr<audio::Encoder> encoder) : encoder_(std::move(encoder)) {}
+  bool write(const uint8_t*, size_t, audio::SampleFormat) override { return encoder_->active(); }
+  bool finish() override { return encoder_->stop(); }
+
+ private:
+  std::unique_ptr<audio::Encoder> encoder_;
+};
+
+class WmaFileWriter : public OutputWriter {
+ public:
+  explicit WmaFileWriter(std::unique_ptr<audio::WmaWriter> wma) : wma_(std::move(wma)) {}
+  bool write(const uint8_t* data, size_t bytes, audio::SampleFormat format) override {
+    return bytes == 0 || wma_->write(data, bytes, format);
+  }
+  bool finish() override { return wma_->close(); }
+
+ private:
+  std::unique_ptr<audio::WmaWriter> wma_;
+};
+
+}  // namespace
 
 Converter::Converter(const audio::Engine& engine, const settings::SettingsModel& settings, FileList& list,
                      UserPort& port, ProgressView& progress, std::string programFolder)
@@ -51,15 +113,13 @@ Converter::Converter(const audio::Engine& engine, const settings::SettingsModel&
       programFolder_(std::move(programFolder)),
       outputFolder_(settings.text("efolder")) {}
 
-std::string Converter::OutputFileName(const std::string& source, int format) {
+std::string Converter::OutputFileName(const std::string& source, const std::string& extension) {
   outputFolder_ = AddSlash(outputFolder_);
-  const std::string ext = formatExtension(format, settings_.list("mpcformatcom"), settings_.list("aacformatcom"));
-  if (ext.empty()) return {};
-  std::string result = UniqueOutputName(outputFolder_, source, ext, convertedCount_, settings_.check("coverwrite"),
-                                        settings_.list("namecom") == 1);
-  std::error_code ec;
-  if (!std::filesystem::is_directory(outputFolder_, ec) && !ForceFolder(outputFolder_))
-    throw ConversionError("Cannot create " + outputFolder_);
+  if (extension.empty()) return {};
+  std::string result = UniqueOutputName(outputFolder_, source, extension, convertedCount_,
+                                        settings_.check("coverwrite"), settings_.list("namecom") == 1);
+  if (!makeFolder(outputFolder_))
+    throw ConversionError("Cannot create " + outputFolder_, ConversionError::Scope::Batch);
   return result;
 }
 
@@ -68,12 +128,14 @@ void Converter::cancel() {
   cancelRequested_ = true;
 }
 
-void Converter::lowerTotal() {
-  progress_.setTotalMaximum(progress_.totalMaximum() - 100);
+void Converter::failed(const ConversionError& error) {
+  port_.showError(error.what());
   ++failures_;
+  // The file adds nothing to the total, so the bar still ends full.
+  progress_.setTotalMaximum(progress_.totalMaximum() - 100);
 }
 
-void Converter::ConvertChecked(int format) {
+void Converter::ConvertChecked(OutputFormat format) {
   if (list_.rowCount() == 0) {
     port_.showInfo("Please add audio file to list!");
     return;
@@ -82,8 +144,7 @@ void Converter::ConvertChecked(int format) {
     port_.showInfo("Please select audio files to convert!");
     return;
   }
-  std::error_code ec;
-  if (!std::filesystem::is_directory(outputFolder_, ec) && !ForceFolder(outputFolder_)) {
+  if (!makeFolder(outputFolder_)) {
     port_.showError("Cannot create " + outputFolder_);
     return;
   }
@@ -96,121 +157,80 @@ void Converter::ConvertChecked(int format) {
   progress_.setTotalMaximum(list_.checkedCount() * 100);
   progress_.setCaption(batchCaption(format));
   const int rows = list_.rowCount();
-  try {
-    for (int i = 0; i < rows && i < list_.rowCount(); ++i) {
-      const FileRow& row = list_.row(i);
-      if (!row.checked || !row.item) continue;
+  for (int i = 0; i < rows && i < list_.rowCount(); ++i) {
+    const FileRow& row = list_.row(i);
+    if (!row.checked || !row.item) continue;
+    try {
       const std::string path = row.item->fileName;
-      if (!fileExists(path)) {
-        port_.showError("Not Find " + path);
-        ++failures_;
-        return;
-      }
+      if (!fileExists(path)) throw ConversionError("Not Find " + path, ConversionError::Scope::Batch);
+      // The settings are read once per file: a change made while a batch
+      // runs applies from the next file on.
+      const ConversionOptions options = readConversionOptions(settings_, format, layout_);
       const std::string source = row.item->rowKind == RowKind::CueTrack ? ReplaceBadChars(row.caption) : path;
-      const std::string output = OutputFileName(source, format);
+      const std::string output = OutputFileName(source, options.extension);
       progress_.setFileLabel("Convert File:" + FileNameOf(path));
       if (!progress_.isShowing()) progress_.showProgress();
-      ConvertFile(i, output, format);
+      ConvertFile(i, output, options);
+    } catch (const ConversionError& e) {
+      failed(e);
+      if (e.endsBatch()) return;
     }
-  } catch (const ConversionError& e) {
-    port_.showError(e.what());
-    ++failures_;
   }
 }
 
-void Converter::ConvertFile(int rowIndex, const std::string& outputPath, int format) {
-  const TAudioItem item = *list_.row(rowIndex).item;
-  cancelRequested_ = false;
-  endReached_ = false;
-  const bool isCueTrack = item.rowKind == RowKind::CueTrack;
-
-  auto source = createStream(engine_, item.decoder, item.fileName, OpenPurpose::Conversion);
-  if (!source) {
-    lowerTotal();
-    port_.showError("Error creating stream!");
-    return;
-  }
-  audio::Stream* sourceStream = source.get();
-  const int64_t length = source->length();
-
-  // The writer's layout, and its command line or WMA file.
-  SetOutputFormat(settings_, format, layout_);
-  const std::string commandLine = CommandLineFor(format, settings_, programFolder_, outputPath);
-  std::unique_ptr<audio::WmaWriter> wma;
-  if (format == kWma) {
-    const bool vbr = settings_.check("cwmavbr");
-    const std::string rateText = settings_.selectedItem(vbr ? "wmaqualitycom" : "wmacbrbitratecom");
-    if (rateText.empty()) throw ConversionError("'' is not a valid integer value");
-    const int number = std::atoi(rateText.c_str() + rateText.find_first_of("0123456789"));
-    wma = audio::WmaWriter::open(outputPath, layout_.rate, layout_.channels, vbr ? number : number * 1000);
-  }
-
+Converter::Source Converter::openSource(const TAudioItem& item) {
+  Source source;
+  source.stream = createStream(engine_, item.decoder, item.fileName, OpenPurpose::Conversion);
+  if (!source.stream) throw ConversionError("Error creating stream!");
+  source.length = source.stream->length();
+  source.isCueTrack = item.rowKind == RowKind::CueTrack;
   // The stretch of a cue track: seek to its start, stop at its end.
-  int64_t partStart = 0, partEnd = 0;
-  if (isCueTrack) {
-    const TrackLimits limits = applyTrackLimits(*source, item);
-    partStart = limits.start;
-    partEnd = limits.end;
-    source->addSync(audio::SyncKind::Position, partEnd, [this] { endReached_ = true; });
+  if (source.isCueTrack) {
+    const TrackLimits limits = applyTrackLimits(*source.stream, item);
+    source.partStart = limits.start;
+    source.partEnd = limits.end;
+    source.stream->addSync(audio::SyncKind::Position, source.partEnd, [this] { endReached_ = true; });
   }
-  // The source's position, kept by a processor so that it stays known when a
-  // mixer owns (and at its end frees) the source.
-  int64_t sourcePosition = source->position();
-  source->addProcessor([&sourcePosition](void*, size_t bytes) { sourcePosition += static_cast<int64_t>(bytes); });
+  *source.position = source.stream->position();
+  source.stream->addProcessor(
+      [position = source.position](void*, size_t bytes) { *position += static_cast<int64_t>(bytes); });
+  return source;
+}
 
-  // The feed: the source itself, or a mixer when rate or channels change, and
-  // always for WMA.
-  std::unique_ptr<audio::Stream> feed;
-  const bool needMixer = item.sampleRate != layout_.rate || item.channels != layout_.channels || format == kWma;
-  if (needMixer) {
-    auto mixer = std::make_unique<audio::MixerSource>(layout_.rate, layout_.channels);
-    const int64_t trackFrames = isCueTrack ? (partEnd - partStart) / source->blockAlign() : -1;
-    if (!mixer->addInput(std::move(source), 0, trackFrames)) {
-      lowerTotal();
-      port_.showError("Error creating stream!");
-      return;
-    }
-    feed = std::make_unique<audio::Stream>(std::move(mixer), mixerLayout(layout_.bits));
+std::unique_ptr<OutputWriter> Converter::startWriter(audio::Stream& feed, const ConversionOptions& options,
+                                                          const std::string& outputPath) {
+  const OutputLayout& layout = options.layout;
+  std::unique_ptr<OutputWriter> writer;
+  if (const auto* wma = std::get_if<WmaOptions>(&options.encoder)) {
+    if (!wma->rate) throw ConversionError("'' is not a valid integer value", ConversionError::Scope::Batch);
+    if (auto file = audio::WmaWriter::open(outputPath, layout.rate, layout.channels, *wma->rate))
+      writer = std::make_unique<WmaFileWriter>(std::move(file));
   } else {
-    feed = std::move(source);
-  }
-  const EffectFormat effectFormat{feed->format() == audio::SampleFormat::F32 ? 32 : audio::formatBits(feed->format()),
-                                  layout_.rate, layout_.channels};
-
-  std::unique_ptr<audio::Encoder> encoder;
-  if (format == kWav) encoder = audio::startWavFile(*feed, outputPath, layout_.bits);
-  else if (format != kWma && !commandLine.empty()) encoder = audio::startProgram(*feed, commandLine, layout_.bits);
-  if (format == kWma ? !wma : !encoder) {
-    lowerTotal();
-    port_.showError(std::string("Couldn't use") + encoderName(format) + " Encoder");
-    return;
-  }
-  if (attachEffects) attachEffects(*feed, effectFormat);
-
-  std::vector<uint8_t> buffer(kBlockBytes);
-  while (!feed->ended()) {
-    const size_t n = feed->read(buffer.data(), buffer.size());
-    if (wma) {
-      if (n > 0 && !wma->write(buffer.data(), n, feed->format())) {
-        port_.showError("Encoder Write Data Error");
-        ++failures_;
-        return;
-      }
-    } else if (!encoder->active()) {
-      port_.showError("Encoder Write Data Error");
-      ++failures_;
-      return;
+    std::unique_ptr<audio::Encoder> encoder;
+    if (options.format == OutputFormat::Wav) {
+      encoder = audio::startWavFile(feed, outputPath, layout.bits);
+    } else {
+      const std::string line = commandLineFor(options.encoder, programFolder_, outputPath);
+      if (!line.empty()) encoder = audio::startProgram(feed, line, layout.bits);
     }
+    if (encoder) writer = std::make_unique<EncoderWriter>(std::move(encoder));
+  }
+  if (!writer) throw ConversionError(std::string("Couldn't use") + encoderName(options.format) + " Encoder");
+  return writer;
+}
+
+void Converter::pump(audio::Stream& feed, OutputWriter& writer, const Source& source) {
+  std::vector<uint8_t> buffer(kBlockBytes);
+  while (!feed.ended()) {
+    const size_t n = feed.read(buffer.data(), buffer.size());
+    if (!writer.write(buffer.data(), n, feed.format())) throw ConversionError("Encoder Write Data Error");
     if (cancelRequested_) {
       port_.setStatus(0, "User Cancel Converting");
       break;
     }
-    int64_t percent = 0;
-    if (isCueTrack) percent = partEnd > partStart ? 100 * (sourcePosition - partStart) / (partEnd - partStart) : 100;
-    else percent = length > 0 ? sourcePosition * 100 / length : 100;
-    percent = std::clamp<int64_t>(percent, 0, 100);
-    progress_.setFileProgress(static_cast<int>(percent));
-    progress_.setTotalProgress(progressBase_ + static_cast<int>(percent));
+    const int percent = source.percentDone();
+    progress_.setFileProgress(percent);
+    progress_.setTotalProgress(progressBase_ + percent);
     if (endReached_) break;
     port_.processEvents();
   }
@@ -218,21 +238,44 @@ void Converter::ConvertFile(int rowIndex, const std::string& outputPath, int for
     progress_.setFileProgress(100);
     progress_.setTotalProgress(progressBase_ + 100);
   }
+}
+
+void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const ConversionOptions& options) {
+  const TAudioItem item = *list_.row(rowIndex).item;
+  cancelRequested_ = false;
+  endReached_ = false;
+  layout_ = options.layout;
+
+  Source source = openSource(item);
+  // The feed: the source itself, or a mixer when rate or channels change, and
+  // always for WMA.
+  std::unique_ptr<audio::Stream> feed;
+  const bool needMixer = item.sampleRate != layout_.rate || item.channels != layout_.channels ||
+                         options.format == OutputFormat::Wma;
+  if (needMixer) {
+    auto mixer = std::make_unique<audio::MixerSource>(layout_.rate, layout_.channels);
+    const int64_t trackFrames =
+        source.isCueTrack ? (source.partEnd - source.partStart) / source.stream->blockAlign() : -1;
+    if (!mixer->addInput(std::move(source.stream), 0, trackFrames)) throw ConversionError("Error creating stream!");
+    feed = std::make_unique<audio::Stream>(std::move(mixer), mixerLayout(layout_.bits));
+  } else {
+    feed = std::move(source.stream);
+  }
+
+  std::unique_ptr<OutputWriter> writer = startWriter(*feed, options, outputPath);
+  if (attachEffects) attachEffects(*feed);
+  pump(*feed, *writer, source);
   // A writer that cannot finish its file (a full disk, an encoder that fails
   // at the end) is reported rather than counted as done.
-  const bool complete = wma ? wma->close() : encoder->stop();
-  encoder.reset();
+  const bool complete = writer->finish();
+  writer.reset();
   feed.reset();
-  if (!complete && !cancelRequested_) {
-    port_.showError("Encoder Write Data Error");
-    ++failures_;
-    return;
-  }
+  if (!complete && !cancelRequested_) throw ConversionError("Encoder Write Data Error");
   ++convertedCount_;
   progressBase_ = convertedCount_ * 100;
   progress_.setTotalProgress(progressBase_);
   outputs_.push_back(outputPath);
-  if (transferTags) transferTags(format, item, outputPath);
+  if (transferTags) transferTags(options.format, item, outputPath);
 }
 
 }  // namespace sondrel::convert

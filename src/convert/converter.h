@@ -9,22 +9,29 @@
 #include <vector>
 
 #include "audio/engine.h"
-#include "convert/command_lines.h"
+#include "audio/stream.h"
+#include "convert/encoder_options.h"
 #include "convert/progress_view.h"
-#include "effects/effect_format.h"
 #include "settings/settings_model.h"
 #include "shell/file_list.h"
 #include "shell/user_port.h"
 
 namespace sondrel::convert {
 
-// An error that ends the command; its text is shown to the user.
+// A file that could not be converted; its text is shown to the user. Some
+// failures leave nothing for the rest of the batch to do either.
 class ConversionError : public std::runtime_error {
-  using std::runtime_error::runtime_error;
+ public:
+  enum class Scope { File, Batch };
+  explicit ConversionError(const std::string& message, Scope scope = Scope::File)
+      : std::runtime_error(message), scope_(scope) {}
+  bool endsBatch() const { return scope_ == Scope::Batch; }
+
+ private:
+  Scope scope_;
 };
 
-// Layout of the samples the effect processors receive.
-using EffectFormat = effects::EffectFormat;
+class OutputWriter;
 
 class Converter {
  public:
@@ -35,13 +42,8 @@ class Converter {
   void setOutputFolder(const std::string& folder) { outputFolder_ = folder; }
   const std::string& outputFolder() const { return outputFolder_; }
 
-  // Converts every checked row, in list order, to `format` (1..9).
-  void ConvertChecked(int format);
-  // Converts one row to `outputPath`.
-  void ConvertFile(int row, const std::string& outputPath, int format);
-  // The output path of `source` for `format`; throws ConversionError when the
-  // output folder cannot be made.
-  std::string OutputFileName(const std::string& source, int format);
+  // Converts every checked row, in list order, to `format`.
+  void ConvertChecked(OutputFormat format);
 
   // The progress window's Cancel: every row unchecked, the running file stops
   // after its current block.
@@ -52,13 +54,24 @@ class Converter {
   // Rows whose conversion failed in the last command.
   int failures() const { return failures_; }
 
-  // Where the effects attach (after the writer starts) and where the source's
-  // tags are carried into the output (after the file is complete).
-  std::function<void(audio::Stream& feed, const EffectFormat& format)> attachEffects;
-  std::function<void(int format, const TAudioItem& source, const std::string& outputPath)> transferTags;
+  // Where the effects attach (after the writer starts, on the stream it is
+  // fed from) and where the source's tags are carried into the output (after
+  // the file is complete).
+  std::function<void(audio::Stream& feed)> attachEffects;
+  std::function<void(OutputFormat format, const TAudioItem& source, const std::string& outputPath)> transferTags;
 
  private:
-  void lowerTotal();
+  struct Source;
+
+  // The output path of `source` with `extension`; makes the output folder.
+  std::string OutputFileName(const std::string& source, const std::string& extension);
+  // Converts one row to `outputPath`; throws ConversionError when it fails.
+  void ConvertFile(int row, const std::string& outputPath, const ConversionOptions& options);
+  Source openSource(const TAudioItem& item);
+  std::unique_ptr<OutputWriter> startWriter(audio::Stream& feed, const ConversionOptions& options,
+                                      const std::string& outputPath);
+  void pump(audio::Stream& feed, OutputWriter& writer, const Source& source);
+  void failed(const ConversionError& error);
 
   const audio::Engine& engine_;
   const settings::SettingsModel& settings_;
@@ -77,6 +90,6 @@ class Converter {
 };
 
 // Caption of the progress window for a batch of `format`.
-std::string batchCaption(int format);
+std::string batchCaption(OutputFormat format);
 
 }  // namespace sondrel::convert

@@ -26,13 +26,20 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-std::string formatExtension(int format, int mpcFormatIndex, int aacFormatIndex) {
-  static constexpr const char* kFixed[] = {"", ".wav", ".mp3", ".wma", ".ogg", ".ape", ".flac", ".wv"};
+std::string formatExtension(OutputFormat format, int mpcFormatIndex, int aacFormatIndex) {
   static constexpr const char* kMpcExt[] = {".mpc", ".mp+", ".mpp"};
   static constexpr const char* kAacExt[] = {".aac", ".mp4", ".m4a", ".m4b"};
-  if (format >= kWav && format <= kWavPack) return kFixed[format];
-  if (format == kMpc) return mpcFormatIndex >= 0 && mpcFormatIndex < 3 ? kMpcExt[mpcFormatIndex] : "";
-  if (format == kAac) return aacFormatIndex >= 0 && aacFormatIndex < 4 ? kAacExt[aacFormatIndex] : "";
+  switch (format) {
+    case OutputFormat::Wav: return ".wav";
+    case OutputFormat::Mp3: return ".mp3";
+    case OutputFormat::Wma: return ".wma";
+    case OutputFormat::Ogg: return ".ogg";
+    case OutputFormat::Ape: return ".ape";
+    case OutputFormat::Flac: return ".flac";
+    case OutputFormat::WavPack: return ".wv";
+    case OutputFormat::Mpc: return mpcFormatIndex >= 0 && mpcFormatIndex < 3 ? kMpcExt[mpcFormatIndex] : "";
+    case OutputFormat::Aac: return aacFormatIndex >= 0 && aacFormatIndex < 4 ? kAacExt[aacFormatIndex] : "";
+  }
   return "";
 }
 

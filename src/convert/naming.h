@@ -5,14 +5,13 @@
 
 #include <string>
 
+#include "convert/output_format.h"
+
 namespace sondrel::convert {
 
-// Output format numbers.
-enum Format { kWav = 1, kMp3, kWma, kOgg, kApe, kFlac, kWavPack, kMpc, kAac };
-
-// ".mp3" for kMp3; the MPC and AAC extensions by their container list index.
-// Empty for a number or index outside the tables.
-std::string formatExtension(int format, int mpcFormatIndex, int aacFormatIndex);
+// ".mp3" for MP3; the MPC and AAC extensions by their container list index.
+// Empty for an index outside the tables.
+std::string formatExtension(OutputFormat format, int mpcFormatIndex, int aacFormatIndex);
 
 // Every apostrophe, slash, backslash, colon, asterisk, question mark, double
 // quote, angle bracket, bar and full stop becomes "_".

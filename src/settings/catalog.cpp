@@ -23,6 +23,33 @@ ControlDef list(std::string name, int page, std::string section, std::string key
   return d;
 }
 
+// Items that each stand for a number: the caption shows the number and its unit.
+struct Numbered {
+  Items captions;
+  std::vector<int> values;
+};
+
+Numbered numbered(std::initializer_list<int> values, const char* unit) {
+  Numbered n;
+  for (int v : values) {
+    n.captions.push_back(std::to_string(v) + unit);
+    n.values.push_back(v);
+  }
+  return n;
+}
+
+Numbered operator+(Numbered a, const Numbered& b) {
+  a.captions.insert(a.captions.end(), b.captions.begin(), b.captions.end());
+  a.values.insert(a.values.end(), b.values.begin(), b.values.end());
+  return a;
+}
+
+ControlDef numberedList(std::string name, int page, std::string section, std::string key, int def, Numbered items) {
+  ControlDef d = list(std::move(name), page, std::move(section), std::move(key), def, std::move(items.captions));
+  d.itemValues = std::move(items.values);
+  return d;
+}
+
 ControlDef check(std::string name, int page, std::string section, std::string key, bool def,
                  std::string caption, int group = kNoGroup) {
   ControlDef d;
@@ -74,28 +101,33 @@ ControlDef text(std::string name, int page, std::string section, std::string key
   return d;
 }
 
-// The rate lists of the format pages share their first seven items.
-Items rates(std::initializer_list<const char*> extra = {}) {
-  Items items{"8000Hz", "11025Hz", "16000Hz", "22050Hz", "32000Hz", "44100Hz", "48000Hz"};
-  items.insert(items.end(), extra.begin(), extra.end());
-  return items;
+// The rate lists of the format pages share their first seven items; the
+// higher rates some pages add are spelt "hz" on most of them.
+Numbered rates(std::initializer_list<int> extra = {}, const char* extraUnit = "hz") {
+  return numbered({8000, 11025, 16000, 22050, 32000, 44100, 48000}, "Hz") + numbered(extra, extraUnit);
 }
+
+Numbered depths(std::initializer_list<int> bits) { return numbered(bits, " bit"); }
 
 Items monoStereo() { return {"Mono", "Stereo"}; }
 Items levels() { return {"fast", "normal", "high", "extra_high", "insane"}; }
 
-Items oggBitrates() {
-  // "160 kpbs" is how the item has always read; stored files and the
-  // conversion only depend on its position and number.
-  return {"32 kbps", "40 kbps", "48 kbps", "56 kbps", "64 kbps", "80 kbps", "96 kbps",
-          "112 kbps", "128 kbps", "160 kpbs", "192 kbps", "224 kbps", "256 kbps", "320 kbps"};
+// Monkey's Audio levels are numbered 1000 to 5000, FLAC's 0 to 4.
+Numbered levels(std::initializer_list<int> values) {
+  Numbered n{levels(), values};
+  return n;
 }
 
-Items oggBitratesOrNone() {
-  Items items{"Don't Care"};
-  for (auto& item : oggBitrates()) items.push_back(item);
-  return items;
+Numbered oggBitrates() {
+  Numbered n = numbered({32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}, " kbps");
+  // "160 kpbs" is how the item has always read; stored files and the
+  // conversion only depend on its position and number.
+  n.captions[9] = "160 kpbs";
+  return n;
 }
+
+// "Don't Care" stands for no limit.
+Numbered oggBitratesOrNone() { return Numbered{{"Don't Care"}, {0}} + oggBitrates(); }
 
 Items presetNames() {
   Items items;
@@ -140,12 +172,12 @@ std::vector<ControlDef> buildCatalog() {
   c.push_back(list("equcom", kEqualizerPage, "equ", "equpreset", 0, presetNames()));
   c.push_back(slider("bargain", kEqualizerPage, "equ", "gain", 0, -12, 12));
   // WAV
-  c.push_back(list("wavsamplecom", kWavPage, "wave", "sample", 5, rates({"96000Hz", "192000Hz"})));
-  c.push_back(list("wavbitcom", kWavPage, "wave", "bit", 1, {"8 bit", "16 bit", "24 bit", "32 bit"}));
+  c.push_back(numberedList("wavsamplecom", kWavPage, "wave", "sample", 5, rates({96000, 192000}, "Hz")));
+  c.push_back(numberedList("wavbitcom", kWavPage, "wave", "bit", 1, depths({8, 16, 24, 32})));
   c.push_back(list("wavchannelcom", kWavPage, "wave", "channel", 1, {"mono", "stereo"}));
   // MP3
-  c.push_back(list("mp3samplecom", kMp3Page, "mp3", "sample", 5, rates()));
-  c.push_back(list("mp3bitcom", kMp3Page, "mp3", "bit", 1, {"8 bit", "16 bit"}));
+  c.push_back(numberedList("mp3samplecom", kMp3Page, "mp3", "sample", 5, rates()));
+  c.push_back(numberedList("mp3bitcom", kMp3Page, "mp3", "bit", 1, depths({8, 16})));
   c.push_back(list("mp3channelcom", kMp3Page, "mp3", "channel", 3,
                    {"Default", "Stereo", "Joint Stereo", "Forced Joint Stereo", "Mono"}));
   c.push_back(check("cmp3preset", kMp3Page, "mp3", "preset", true, "Use Preset:", kMp3Mode));
@@ -165,8 +197,8 @@ std::vector<ControlDef> buildCatalog() {
   c.push_back(check("cmp3copy", kMp3Page, "mp3", "copy", false, "Copyright"));
   c.push_back(check("cmp3non", kMp3Page, "mp3", "original", false, "non-Original"));
   // WMA
-  c.push_back(list("wmasamplecom", kWmaPage, "wma", "sample", 5, rates({"88200hz", "96000hz"})));
-  c.push_back(list("wmabitcom", kWmaPage, "wma", "bit", 1, {"8 bit", "16 bit", "24 bit"}));
+  c.push_back(numberedList("wmasamplecom", kWmaPage, "wma", "sample", 5, rates({88200, 96000})));
+  c.push_back(numberedList("wmabitcom", kWmaPage, "wma", "bit", 1, depths({8, 16, 24})));
   c.push_back(list("wmachannelcom", kWmaPage, "wma", "channel", 1, monoStereo()));
   c.push_back(list("wmacodeccom", kWmaPage, "wma", "Codec", 0, {"WMA Standard", "WMA Pro", "WMA Pro(24bit)"}));
   c.push_back(check("cwmacbr", kWmaPage, "wma", "cbr", true, "CBR", kWmaMode));
@@ -174,29 +206,29 @@ std::vector<ControlDef> buildCatalog() {
   c.push_back(check("cwmavbr", kWmaPage, "wma", "vbr", false, "VBR", kWmaMode));
   c.push_back(list("wmaqualitycom", kWmaPage, "wma", "quality", 0, {}));
   // OGG ("ninbitrate" is the key stored files carry)
-  c.push_back(list("oggsamplecom", kOggPage, "ogg", "sample", 5, rates()));
-  c.push_back(list("oggbitcom", kOggPage, "ogg", "bit", 1, {"8 bit", "16 bit"}));
+  c.push_back(numberedList("oggsamplecom", kOggPage, "ogg", "sample", 5, rates()));
+  c.push_back(numberedList("oggbitcom", kOggPage, "ogg", "bit", 1, depths({8, 16})));
   c.push_back(list("oggchannelcom", kOggPage, "ogg", "channel", 1, monoStereo()));
   c.push_back(check("coggquality", kOggPage, "ogg", "vbr", true, "Quality based:", kOggMode));
   c.push_back(slider("baroggquality", kOggPage, "ogg", "quality", 275, -200, 1000));
   c.push_back(check("coggaverage", kOggPage, "ogg", "abr", false, "Average Bitrate", kOggMode));
-  c.push_back(list("oggnorbitratecom", kOggPage, "ogg", "normalbitrate", 8, oggBitrates()));
-  c.push_back(list("oggminbitratecom", kOggPage, "ogg", "ninbitrate", 0, oggBitratesOrNone()));
-  c.push_back(list("oggmaxbitratecom", kOggPage, "ogg", "maxbitrate", 0, oggBitratesOrNone()));
+  c.push_back(numberedList("oggnorbitratecom", kOggPage, "ogg", "normalbitrate", 8, oggBitrates()));
+  c.push_back(numberedList("oggminbitratecom", kOggPage, "ogg", "ninbitrate", 0, oggBitratesOrNone()));
+  c.push_back(numberedList("oggmaxbitratecom", kOggPage, "ogg", "maxbitrate", 0, oggBitratesOrNone()));
   // APE
-  c.push_back(list("apesamplecom", kApePage, "ape", "sample", 5, rates({"96000hz", "192000hz"})));
-  c.push_back(list("apebitcom", kApePage, "ape", "bit", 0, {"16 bit", "24 bit"}));
+  c.push_back(numberedList("apesamplecom", kApePage, "ape", "sample", 5, rates({96000, 192000})));
+  c.push_back(numberedList("apebitcom", kApePage, "ape", "bit", 0, depths({16, 24})));
   c.push_back(list("apechannelcom", kApePage, "ape", "channel", 1, monoStereo()));
-  c.push_back(list("apelevelcom", kApePage, "ape", "level", 2, levels()));
+  c.push_back(numberedList("apelevelcom", kApePage, "ape", "level", 2, levels({1000, 2000, 3000, 4000, 5000})));
   // FLAC: rate and depth under "flac", channels and level under "falc", as
   // stored files have them.
-  c.push_back(list("flacsamplecom", kFlacPage, "flac", "sample", 5, rates({"96000hz"})));
-  c.push_back(list("flacbitcom", kFlacPage, "flac", "bit", 1, {"8 bit", "16 bit", "24 bit"}));
+  c.push_back(numberedList("flacsamplecom", kFlacPage, "flac", "sample", 5, rates({96000})));
+  c.push_back(numberedList("flacbitcom", kFlacPage, "flac", "bit", 1, depths({8, 16, 24})));
   c.push_back(list("flacchannelcom", kFlacPage, "falc", "channel", 1, monoStereo()));
-  c.push_back(list("flaclevelcom", kFlacPage, "falc", "level", 2, levels()));
+  c.push_back(numberedList("flaclevelcom", kFlacPage, "falc", "level", 2, levels({0, 1, 2, 3, 4})));
   // WavPack
-  c.push_back(list("wpsamplecom", kWavPackPage, "wavpack", "sample", 5, rates({"96000hz"})));
-  c.push_back(list("wpbitcom", kWavPackPage, "wavpack", "bit", 1, {"8 bit", "16 bit"}));
+  c.push_back(numberedList("wpsamplecom", kWavPackPage, "wavpack", "sample", 5, rates({96000})));
+  c.push_back(numberedList("wpbitcom", kWavPackPage, "wavpack", "bit", 1, depths({8, 16})));
   c.push_back(list("wpchannelcom", kWavPackPage, "wavpack", "channel", 1,
                    {"Mono", "Joint stereo mid/side", "Joint stereo left/right"}));
   c.push_back(check("cwpcompress", kWavPackPage, "wavpack", "hbird", false, "Hybrid Compression"));
@@ -206,8 +238,8 @@ std::vector<ControlDef> buildCatalog() {
   c.push_back(check("cwpks", kWavPackPage, "wavpack", "ks", false, "Kbits/Second", kWavPackMode));
   c.push_back(slider("barwpks", kWavPackPage, "wavpack", "ksvalue", 9600, 24, 9600));
   // MPC
-  c.push_back(list("mpcsamplecom", kMpcPage, "mpc", "sample", 1, {"32000Hz", "44100Hz", "48000Hz"}));
-  c.push_back(list("mpcbitcom", kMpcPage, "mpc", "bit", 1, {"8 bit", "16 bit", "24 bit", "32 bit"}));
+  c.push_back(numberedList("mpcsamplecom", kMpcPage, "mpc", "sample", 1, numbered({32000, 44100, 48000}, "Hz")));
+  c.push_back(numberedList("mpcbitcom", kMpcPage, "mpc", "bit", 1, depths({8, 16, 24, 32})));
   c.push_back(list("mpcchannelcom", kMpcPage, "mpc", "channel", 1, monoStereo()));
   c.push_back(list("mpccmodecom", kMpcPage, "mpc", "mode", 5,
                    {"off", "reduced", "on", "decoupled", "enhanced 1.5/3 db", "2/6 db", "2.5/9 db", "3/12 db",
@@ -222,8 +254,8 @@ std::vector<ControlDef> buildCatalog() {
   c.push_back(check("cmpccustomset", kMpcPage, "mpc", "custompreset", false, "Custom Set:", kMpcMode));
   c.push_back(slider("barmpcquality", kMpcPage, "mpc", "quality", 500, 0, 1000));
   // AAC/MP4
-  c.push_back(list("aacsamplecom", kAacPage, "aac", "sample", 5, rates({"96000hz"})));
-  c.push_back(list("aacbitcom", kAacPage, "aac", "bit", 1, {"8 bit", "16 bit", "24 bit", "32 bit"}));
+  c.push_back(numberedList("aacsamplecom", kAacPage, "aac", "sample", 5, rates({96000})));
+  c.push_back(numberedList("aacbitcom", kAacPage, "aac", "bit", 1, depths({8, 16, 24, 32})));
   c.push_back(list("aacchannelcom", kAacPage, "aac", "channel", 1, monoStereo()));
   c.push_back(list("aacformatcom", kAacPage, "aac", "format", 0, {"AAC", "MP4", "M4A", "M4b"}));
   c.push_back(list("aacmpegcom", kAacPage, "aac", "mpeg", 0, {"Default", "Mpeg 2", "Mpeg 4"}));
@@ -261,9 +293,5 @@ const ControlDef* findControl(std::string_view name) {
   return nullptr;
 }
 
-const std::vector<int>& wmaSampleRates() {
-  static const std::vector<int> rates{8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000};
-  return rates;
-}
 
 }  // namespace sondrel::settings

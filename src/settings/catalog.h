@@ -36,6 +36,9 @@ struct ControlDef {
   int minimum = 0;
   int maximum = 0;
   std::vector<std::string> items;  // fixed items; empty where built at run time
+  // The number each item stands for (a rate in Hz, a depth in bits, a bit rate
+  // in kbps, a level), parallel to `items`; empty where the items are words.
+  std::vector<int> itemValues;
   bool itemsBuiltAtRunTime = false;
   std::string caption;  // check boxes and radio buttons
   int radioGroup = 0;   // radio buttons sharing a number exclude each other; 0: none
@@ -49,8 +52,5 @@ const std::vector<ControlDef>& controls();
 
 // The control of that name, or nullptr.
 const ControlDef* findControl(std::string_view name);
-
-// Sample rates in Hz behind the items of the WMA page's rate list.
-const std::vector<int>& wmaSampleRates();
 
 }  // namespace sondrel::settings

@@ -31,11 +31,6 @@ Mp3RateChoice mp3RatesFor(int sampleIndex) {
   return {18, 11};
 }
 
-int wmaDepthBits(int bitIndex) {
-  constexpr int kBits[] = {8, 16, 24};
-  return bitIndex >= 0 && bitIndex < 3 ? kBits[bitIndex] : 0;
-}
-
 // The disc image's extension for each format of "cueformatcom"; AAC/MP4 takes
 // its extension from the container chosen on the AAC page.
 std::string cueImageExtension(int format, int aacFormat) {
@@ -78,6 +73,7 @@ SettingsModel::SettingsModel(std::filesystem::path dataFolder, std::string music
   for (int i = 0; i < static_cast<int>(all.size()); ++i) {
     byName_.emplace(all[i].name, i);
     states_[i].items = all[i].items;
+    states_[i].itemValues = all[i].itemValues;
   }
   states_[indexOf("skincom")].items = listSkins(skinFolder);
   applyFrom(IniFile{}, -1);
@@ -116,6 +112,12 @@ bool SettingsModel::enabled(std::string_view name) const { return states_[indexO
 std::string SettingsModel::selectedItem(std::string_view name) const {
   const State& s = states_[indexOf(name, Kind::List)];
   return s.value >= 0 ? s.items[static_cast<std::size_t>(s.value)] : std::string{};
+}
+
+std::optional<int> SettingsModel::selectedValue(std::string_view name) const {
+  const State& s = states_[indexOf(name, Kind::List)];
+  if (s.value < 0 || s.value >= static_cast<int>(s.itemValues.size())) return std::nullopt;
+  return s.itemValues[static_cast<std::size_t>(s.value)];
 }
 
 // ---- raw assignment: no actions, only the change notice ----
@@ -161,9 +163,10 @@ void SettingsModel::assignText(int i, std::string text) {
   changed(i);
 }
 
-void SettingsModel::assignItems(int i, std::vector<std::string> items) {
+void SettingsModel::assignItems(int i, std::vector<std::string> items, std::vector<int> values) {
   State& s = states_[i];
   s.items = std::move(items);
+  s.itemValues = std::move(values);
   s.value = -1;
   changed(i);
 }
@@ -306,13 +309,17 @@ bool SettingsModel::pickSoundFont(const std::string& path) {
 void SettingsModel::rebuildMp3Lists() {
   const Mp3RateChoice choice = mp3RatesFor(list("mp3samplecom"));
   std::vector<std::string> rates;
-  for (int k = 0; k < choice.count; ++k) rates.push_back(std::to_string(kMp3Kbps[static_cast<std::size_t>(k)]) + " kbps");
+  std::vector<int> kbps;
+  for (int k = 0; k < choice.count; ++k) {
+    kbps.push_back(kMp3Kbps[static_cast<std::size_t>(k)]);
+    rates.push_back(std::to_string(kbps.back()) + " kbps");
+  }
   const int cbr = indexOf("mp3cbrbitratecom");
   const int minimum = indexOf("mp3minbitratecom");
   const int maximum = indexOf("mp3maxbitratecom");
-  assignItems(cbr, rates);
-  assignItems(minimum, rates);
-  assignItems(maximum, std::move(rates));
+  assignItems(cbr, rates, kbps);
+  assignItems(minimum, rates, kbps);
+  assignItems(maximum, std::move(rates), std::move(kbps));
   assignList(cbr, choice.cbrIndex);
   assignList(minimum, choice.cbrIndex - 1);
   assignList(maximum, choice.cbrIndex + 1);
@@ -324,13 +331,9 @@ void SettingsModel::rebuildWmaLists() {
   assignItems(bitrate, {});
   assignItems(quality, {});
 
-  const int sampleIndex = list("wmasamplecom");
-  const auto& sampleRates = wmaSampleRates();
-  const int rate = sampleIndex >= 0 && sampleIndex < static_cast<int>(sampleRates.size())
-                       ? sampleRates[static_cast<std::size_t>(sampleIndex)]
-                       : 0;
+  const int rate = selectedValue("wmasamplecom").value_or(0);
   const int channels = list("wmachannelcom") + 1;
-  const int bits = wmaDepthBits(list("wmabitcom"));
+  const int bits = selectedValue("wmabitcom").value_or(0);
   const int codec = list("wmacodeccom");
   const bool vbr = check("cwmavbr");
 
@@ -340,10 +343,12 @@ void SettingsModel::rebuildWmaLists() {
     if (host_) host_->information(std::string(kNoCodecNotice));
     return;
   }
+  // The items show kbps; their values are what the writer takes (bits per
+  // second, or a quality level).
   std::vector<std::string> texts;
   for (int value : offered) texts.push_back(std::to_string(vbr ? value : value / 1000));
   const int target = vbr ? quality : bitrate;
-  assignItems(target, std::move(texts));
+  assignItems(target, std::move(texts), offered);
   assignList(target, 0);
 }
 

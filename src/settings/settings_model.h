@@ -8,6 +8,7 @@
 #include "settings/settings_host.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,6 +53,9 @@ class SettingsModel {
   const std::string& text(std::string_view name) const;
   const std::vector<std::string>& items(std::string_view name) const;
   std::string selectedItem(std::string_view name) const;  // "" for no selection
+  // The number the selected item stands for (a rate, a bit rate, a depth, a
+  // level); nothing for no selection or a list of words.
+  std::optional<int> selectedValue(std::string_view name) const;
   bool enabled(std::string_view name) const;
 
   // Changes as the user makes them in the options window, each with the
@@ -73,6 +77,7 @@ class SettingsModel {
     int value = 0;
     std::string text;
     std::vector<std::string> items;
+    std::vector<int> itemValues;  // empty, or one number per item
     bool enabled = true;
   };
 
@@ -84,7 +89,7 @@ class SettingsModel {
   void assignCheck(int i, bool on);
   void assignRanged(int i, int value);
   void assignText(int i, std::string text);
-  void assignItems(int i, std::vector<std::string> items);
+  void assignItems(int i, std::vector<std::string> items, std::vector<int> values = {});
   void assignDefault(int i);
   void readStored(int i, const IniFile& ini);
   std::string storedText(int i) const;

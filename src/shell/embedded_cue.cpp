@@ -4,16 +4,10 @@
 
 #include "shell/cue_text.h"
 
-#if SONDREL_HAS_APE_TAG
 #include "formats/ape_tag.h"
 #include "formats/text_encoding.h"
-#endif
 
 namespace sondrel {
-
-#if SONDREL_HAS_APE_TAG
-
-bool canReadEmbeddedCue() { return true; }
 
 EmbeddedCue readEmbeddedCue(const std::string& path) {
   EmbeddedCue cue;
@@ -36,13 +30,5 @@ EmbeddedCue readEmbeddedCue(const std::string& path) {
   }
   return cue;
 }
-
-#else
-
-bool canReadEmbeddedCue() { return false; }
-
-EmbeddedCue readEmbeddedCue(const std::string&) { return {}; }
-
-#endif
 
 }  // namespace sondrel

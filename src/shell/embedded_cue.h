@@ -21,7 +21,4 @@ struct EmbeddedCue {
 // sheet of many tracks keeps its last tracks.
 EmbeddedCue readEmbeddedCue(const std::string& path);
 
-// False in a build without the tag readers; every file then reads as None.
-bool canReadEmbeddedCue();
-
 }  // namespace sondrel

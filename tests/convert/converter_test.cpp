@@ -10,6 +10,7 @@
 
 #include "convert/converter.h"
 #include "convert/naming.h"
+#include "effects/effect_format.h"
 #include "shell/decoders.h"
 #include "support/recording_port.h"
 #include "support/test_support.h"
@@ -90,7 +91,7 @@ double correlation(const std::string& a, const std::string& b) {
 }
 
 struct FormatCase {
-  int format;
+  OutputFormat format;
   const char* source;
   const char* codec;
   const char* extension;
@@ -122,26 +123,26 @@ TEST_P(EveryFormat, WritesAPlayableFileOfTheSettingsLayout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, EveryFormat,
-    ::testing::Values(FormatCase{kWav, "lossless.flac", "pcm_s16le", ".wav"},
-                      FormatCase{kMp3, "s16_22050_1.wav", "mp3", ".mp3"},
-                      FormatCase{kWma, "lossless.flac", "wmav2", ".wma"},
-                      FormatCase{kOgg, "hires.flac", "vorbis", ".ogg"},
-                      FormatCase{kApe, "lossless.flac", "ape", ".ape"},
-                      FormatCase{kFlac, "cbr.mp3", "flac", ".flac"},
-                      FormatCase{kWavPack, "lossless.flac", "wavpack", ".wv"},
-                      FormatCase{kMpc, "lossless.flac", "musepack8", ".mpc"},
-                      FormatCase{kAac, "vorbis.ogg", "aac", ".aac"}),
+    ::testing::Values(FormatCase{OutputFormat::Wav, "lossless.flac", "pcm_s16le", ".wav"},
+                      FormatCase{OutputFormat::Mp3, "s16_22050_1.wav", "mp3", ".mp3"},
+                      FormatCase{OutputFormat::Wma, "lossless.flac", "wmav2", ".wma"},
+                      FormatCase{OutputFormat::Ogg, "hires.flac", "vorbis", ".ogg"},
+                      FormatCase{OutputFormat::Ape, "lossless.flac", "ape", ".ape"},
+                      FormatCase{OutputFormat::Flac, "cbr.mp3", "flac", ".flac"},
+                      FormatCase{OutputFormat::WavPack, "lossless.flac", "wavpack", ".wv"},
+                      FormatCase{OutputFormat::Mpc, "lossless.flac", "musepack8", ".mpc"},
+                      FormatCase{OutputFormat::Aac, "vorbis.ogg", "aac", ".aac"}),
     [](const auto& info) { return std::string(info.param.extension + 1); });
 
 TEST_F(ConvertFixture, MixerOnlyWhenLayoutChangesAndAlwaysForWma) {
   std::vector<int> bits;
-  converter->attachEffects = [&](audio::Stream&, const EffectFormat& f) { bits.push_back(f.bits); };
+  converter->attachEffects = [&](audio::Stream& feed) { bits.push_back(effects::EffectFormat::of(feed).bits); };
   list.addFile(fixture("lossless.flac"));
-  converter->ConvertChecked(kMp3);   // 44100 stereo to 44100 stereo: the decoder's float samples
-  converter->ConvertChecked(kWma);   // through a 16-bit mixer all the same
+  converter->ConvertChecked(OutputFormat::Mp3);   // 44100 stereo to 44100 stereo: the decoder's float samples
+  converter->ConvertChecked(OutputFormat::Wma);   // through a 16-bit mixer all the same
   settings.setList("wavsamplecom", 3);  // 22050 Hz
   settings.setList("wavchannelcom", 0); // mono
-  converter->ConvertChecked(kWav);
+  converter->ConvertChecked(OutputFormat::Wav);
   EXPECT_EQ(bits, (std::vector<int>{32, 16, 16}));
   const std::string wav = outDir + "lossless.wav";
   EXPECT_EQ(test::ffprobeStream(wav, "sample_rate"), "22050");
@@ -153,7 +154,7 @@ TEST_F(ConvertFixture, TwentyFourBitWavFromFloatKeepsTheSamples) {
   settings.setList("wavsamplecom", 6);  // 48000 Hz, as the source
   settings.setList("wavbitcom", 2);     // 24 bit
   list.addFile(fixture("hires.flac"));
-  converter->ConvertChecked(kWav);
+  converter->ConvertChecked(OutputFormat::Wav);
   const std::string out = outDir + "hires.wav";
   EXPECT_EQ(test::ffprobeStream(out, "bits_per_sample"), "24");
   EXPECT_EQ(test::ffmpegDecode(out, "s24le"), test::ffmpegDecode(fixture("hires.flac"), "s24le"));
@@ -171,7 +172,7 @@ TEST_F(ConvertFixture, CueTrackRowConvertsOnlyItsStretch) {
   row.item->trackStart = 5;
   row.item->trackLength = 7;
   list.appendRow(std::move(row));
-  converter->ConvertChecked(kWav);
+  converter->ConvertChecked(OutputFormat::Wav);
   const std::string out = outDir + "AC_DC_ Track_.wav";
   ASSERT_TRUE(fs::exists(out));
   const auto whole = test::ffmpegDecode(fixture("sweep20.flac"), "s16le");
@@ -182,7 +183,7 @@ TEST_F(ConvertFixture, CueTrackRowConvertsOnlyItsStretch) {
   settings.setList("wavchannelcom", 0);
   list.setChecked(0, true);
   list.listClicked();
-  converter->ConvertChecked(kWav);
+  converter->ConvertChecked(OutputFormat::Wav);
   EXPECT_EQ(test::ffprobeStream(out, "channels"), "1");
   EXPECT_NEAR(probeDuration(out), 7.0, 1e-3);
 }
@@ -192,8 +193,8 @@ TEST_F(ConvertFixture, FailuresAreReportedAndTheBatchGoesOn) {
   test::TempDir empty;
   auto missing = makeConverter(empty.path().string() + "/");
   list.addFile(fixture("lossless.flac"));
-  missing->ConvertChecked(kMp3);
-  missing->ConvertChecked(kApe);
+  missing->ConvertChecked(OutputFormat::Mp3);
+  missing->ConvertChecked(OutputFormat::Ape);
   EXPECT_EQ(port.errors, (std::vector<std::string>{"Couldn't useMP3 Encoder", "Couldn't use Encoder"}));
   EXPECT_EQ(progress.maximum, 0);
 
@@ -205,22 +206,22 @@ TEST_F(ConvertFixture, FailuresAreReportedAndTheBatchGoesOn) {
   auto quitting = makeConverter(fake.path().string() + "/");
   list.addFile(fixture("cbr.mp3"));
   port.errors.clear();
-  quitting->ConvertChecked(kMp3);
+  quitting->ConvertChecked(OutputFormat::Mp3);
   EXPECT_EQ(port.errors, (std::vector<std::string>{"Encoder Write Data Error", "Encoder Write Data Error"}));
   EXPECT_EQ(quitting->convertedCount(), 0);
 }
 
 TEST_F(ConvertFixture, CommandChecksBeforeStarting) {
-  converter->ConvertChecked(kWav);
+  converter->ConvertChecked(OutputFormat::Wav);
   EXPECT_EQ(port.infos, (std::vector<std::string>{"Please add audio file to list!"}));
   list.addFile(copy("lossless.flac", "a.flac"));
   list.selectNone();
-  converter->ConvertChecked(kWav);
+  converter->ConvertChecked(OutputFormat::Wav);
   EXPECT_EQ(port.infos.back(), "Please select audio files to convert!");
   list.selectAll();
   test::writeFile(dir.file("blocker"), "x");
   converter->setOutputFolder(dir.file("blocker") + "/sub");
-  converter->ConvertChecked(kWav);
+  converter->ConvertChecked(OutputFormat::Wav);
   EXPECT_EQ(port.errors.back(), "Cannot create " + dir.file("blocker") + "/sub");
 }
 
@@ -229,7 +230,7 @@ TEST_F(ConvertFixture, MissingSourceStopsTheBatch) {
   list.addFile(copy("cbr.mp3", "b.mp3"));
   list.addFile(copy("vbr.mp3", "c.mp3"));
   fs::remove(dir.file("b.mp3"));
-  converter->ConvertChecked(kWav);
+  converter->ConvertChecked(OutputFormat::Wav);
   EXPECT_EQ(port.errors, (std::vector<std::string>{"Not Find " + dir.file("b.mp3")}));
   EXPECT_TRUE(fs::exists(outDir + "a.wav"));
   EXPECT_FALSE(fs::exists(outDir + "c.wav"));
@@ -242,7 +243,7 @@ TEST_F(ConvertFixture, CancelDuringTheSecondFile) {
   progress.onProgress = [&] {
     if (progress.labels.size() == 2 && progress.file >= 30) converter->cancel();
   };
-  converter->ConvertChecked(kWav);
+  converter->ConvertChecked(OutputFormat::Wav);
   EXPECT_EQ(port.status[0], "User Cancel Converting");
   EXPECT_TRUE(fs::exists(outDir + "a.wav"));
   ASSERT_TRUE(fs::exists(outDir + "b.wav"));  // the partial second file stays
@@ -257,7 +258,7 @@ TEST_F(ConvertFixture, AFullDiskEndsTheFileWithAnErrorAndKeepsEarlierOutputs) {
   // The second output lands on a device that is always full.
   fs::create_directories(outDir);
   fs::create_symlink("/dev/full", outDir + "b.wav");
-  converter->ConvertChecked(kWav);
+  converter->ConvertChecked(OutputFormat::Wav);
   EXPECT_EQ(port.errors, (std::vector<std::string>{"Encoder Write Data Error"}));
   EXPECT_EQ(converter->outputs(), (std::vector<std::string>{outDir + "a.wav"}));
   EXPECT_EQ(test::ffmpegDecode(outDir + "a.wav", "s16le"), test::ffmpegDecode(fixture("lossless.flac"), "s16le"));
@@ -267,7 +268,7 @@ TEST_F(ConvertFixture, HostileNamesAreNeverInterpreted) {
   for (const char* name : {"a b \"c\".flac", "$(touch pwned).flac", "`touch pwned2`.flac", "-rf.flac", "Ünïcødé ß.flac"})
     list.addFile(copy("lossless.flac", name));
   fs::current_path(dir.path());
-  converter->ConvertChecked(kMp3);
+  converter->ConvertChecked(OutputFormat::Mp3);
   EXPECT_TRUE(port.errors.empty());
   EXPECT_EQ(converter->outputs().size(), 5u);
   for (const auto& out : converter->outputs()) EXPECT_EQ(test::ffprobeStream(out, "codec_name"), "mp3") << out;

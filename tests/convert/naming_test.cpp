@@ -8,13 +8,14 @@ using sondrel::test::TempDir;
 using sondrel::test::writeFile;
 
 TEST(Naming, ExtensionsByFormatAndContainer) {
-  EXPECT_EQ(formatExtension(kWav, 0, 0), ".wav");
-  EXPECT_EQ(formatExtension(kWavPack, 0, 0), ".wv");
-  EXPECT_EQ(formatExtension(kMpc, 1, 0), ".mp+");
-  EXPECT_EQ(formatExtension(kAac, 0, 3), ".m4b");
-  EXPECT_EQ(formatExtension(kAac, 0, 4), "");
-  EXPECT_EQ(formatExtension(kMpc, -1, 0), "");
-  EXPECT_EQ(formatExtension(10, 0, 0), "");
+  EXPECT_EQ(formatExtension(OutputFormat::Wav, 0, 0), ".wav");
+  EXPECT_EQ(formatExtension(OutputFormat::WavPack, 0, 0), ".wv");
+  EXPECT_EQ(formatExtension(OutputFormat::Mpc, 1, 0), ".mp+");
+  EXPECT_EQ(formatExtension(OutputFormat::Aac, 0, 3), ".m4b");
+  EXPECT_EQ(formatExtension(OutputFormat::Aac, 0, 4), "");
+  EXPECT_EQ(formatExtension(OutputFormat::Mpc, -1, 0), "");
+  EXPECT_FALSE(outputFormatNumbered(10));
+  EXPECT_FALSE(outputFormatNumbered(0));
 }
 
 TEST(Naming, BadCharactersAndCueTimes) {

@@ -34,9 +34,6 @@ void appendApeTag(const std::string& path, const std::string& name, const std::s
 }
 
 struct EmbeddedFixture : CueFixture {
-  void SetUp() override {
-    if (!canReadEmbeddedCue()) GTEST_SKIP() << "this build leaves the tag readers out";
-  }
   std::string taggedImage(const std::string& sheetText, const std::string& itemName = "Cuesheet") {
     const std::string path = image("image.flac");
     appendApeTag(path, itemName, sheetText);

@@ -10,7 +10,7 @@
 #include "convert/naming.h"
 #include "convert/progress_view.h"
 #include "effect_samples.h"
-#include "effects/install_effects.h"
+#include "session/session.h"
 #include "effects/pass_filters.h"
 #include "support/recording_port.h"
 #include "support/test_support.h"
@@ -33,16 +33,19 @@ class SilentProgress : public convert::ProgressView {
   int maximum = 0;
 };
 
+// Conversions through a whole session, so the effects are wired as in both
+// programs.
 struct EffectConversion : ::testing::Test {
   test::TempDir dir;
-  audio::Engine engine;
   test::RecordingPort port;
-  FileList list{engine, port};
-  settings::SettingsModel settings{dir.path() / "qorv", dir.path().string() + "/music/"};
   SilentProgress progress;
-  convert::Converter converter{engine, settings, list, port, progress, test::buildDir().string() + "/"};
+  session::Session session{{test::buildDir().string() + "/", dir.path().string() + "/qorv/",
+                            dir.path().string() + "/music/"}};
+  FileList& list = session.fileList();
+  settings::SettingsModel& settings = session.settings();
+  convert::Converter& converter = session.converter();
 
-  EffectConversion() { effects::installEffects(converter, settings); }
+  EffectConversion() { session.attach(&port, &progress); }
 
   // A 44100 Hz stereo 16-bit WAV made by FFmpeg: 440 Hz left, 660 Hz right.
   std::string source(double amplitude, int seconds) {
@@ -60,7 +63,7 @@ struct EffectConversion : ::testing::Test {
   std::vector<double> convert(const std::string& folder) {
     converter.setOutputFolder(dir.file(folder) + "/");
     list.setChecked(0, true);
-    converter.ConvertChecked(convert::kWav);
+    converter.ConvertChecked(convert::OutputFormat::Wav);
     EXPECT_TRUE(port.errors.empty()) << port.errors.front();
     return samplesOf(dir.file(folder) + "/quiet.wav");
   }

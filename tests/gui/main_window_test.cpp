@@ -15,8 +15,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "shell/audio_list_view.h"
-#include "shell/main_window.h"
+#include "gui/audio_list_view.h"
+#include "gui/main_window.h"
 #include "support/test_support.h"
 
 using namespace sondrel;
@@ -45,12 +45,12 @@ struct MainWindowTest : ::testing::Test {
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
-  QString panel(Tfrmmain& w, int i) { return find<QLabel>(w, QString("panel%1").arg(i).toUtf8().constData())->text(); }
+  QString panel(gui::Tfrmmain& w, int i) { return find<QLabel>(w, QString("panel%1").arg(i).toUtf8().constData())->text(); }
 };
 
 TEST_F(MainWindowTest, StartsWithCaptionsMenusAndStatus) {
-  audio::Engine engine;
-  Tfrmmain w(engine, {});
+  session::Session session;
+  gui::Tfrmmain w(session, {});
   w.show();
   EXPECT_EQ(w.windowTitle(), "Sondrel");
   QStringList menus;
@@ -70,7 +70,7 @@ TEST_F(MainWindowTest, StartsWithCaptionsMenusAndStatus) {
   EXPECT_FALSE(find<QToolButton>(w, "btndel")->isEnabled());
   EXPECT_FALSE(find<QToolButton>(w, "btnpause")->isEnabled());
   EXPECT_TRUE(find<QToolButton>(w, "btnadd")->isEnabled());
-  auto* model = find<AudioListView>(w, "audiolist")->model();
+  auto* model = find<gui::AudioListView>(w, "audiolist")->model();
   ASSERT_EQ(model->columnCount(), 5);
   EXPECT_EQ(model->headerData(4, Qt::Horizontal).toString(), "File Information");
   // The skin named in no settings file is "darkglass".
@@ -78,8 +78,8 @@ TEST_F(MainWindowTest, StartsWithCaptionsMenusAndStatus) {
 }
 
 TEST_F(MainWindowTest, AddsCommandLineFilesAtFirstShowing) {
-  audio::Engine engine;
-  Tfrmmain w(engine, {QString::fromStdString(fixture("lossless.flac")), QString::fromStdString(fixture("tune.mod")),
+  session::Session session;
+  gui::Tfrmmain w(session, {QString::fromStdString(fixture("lossless.flac")), QString::fromStdString(fixture("tune.mod")),
                       QString::fromStdString(fixture("cbr.mp3"))});
   EXPECT_EQ(w.fileList().rowCount(), 0);
   w.show();
@@ -109,14 +109,14 @@ TEST_F(MainWindowTest, AddsCommandLineFilesAtFirstShowing) {
   w.audiolistClick();
   EXPECT_TRUE(find<QToolButton>(w, "btndel")->isEnabled());
   w.activateWindow();
-  QTest::keyClick(find<AudioListView>(w, "audiolist"), Qt::Key_Delete);
+  QTest::keyClick(find<gui::AudioListView>(w, "audiolist"), Qt::Key_Delete);
   EXPECT_EQ(w.fileList().rowCount(), 0);
   EXPECT_EQ(panel(w, 1), "Total selected:0");
 }
 
 TEST_F(MainWindowTest, ConvertsCheckedRowsWithTheProgressWindow) {
-  audio::Engine engine;
-  Tfrmmain w(engine, {QString::fromStdString(fixture("lossless.flac")), QString::fromStdString(fixture("cbr.mp3"))});
+  session::Session session;
+  gui::Tfrmmain w(session, {QString::fromStdString(fixture("lossless.flac")), QString::fromStdString(fixture("cbr.mp3"))});
   w.show();
   test::TempDir out;
   w.settings().setText("efolder", out.path().string() + "/");

@@ -20,14 +20,18 @@ class QSpinBox;
 class QWidget;
 
 namespace sondrel::settings {
-
+class SettingsHost;
 class SettingsModel;
+}  // namespace sondrel::settings
+
+namespace sondrel::gui {
+
 
 class OptionBinder : public QObject {
   Q_OBJECT
 
  public:
-  explicit OptionBinder(SettingsModel& model, QObject* parent = nullptr);
+  explicit OptionBinder(settings::SettingsModel& model, QObject* parent = nullptr);
 
   // Each widget carries the control's name as its object name and is owned by
   // the layout it is put in.
@@ -60,8 +64,8 @@ class OptionBinder : public QObject {
   QString labelText(const std::string& sliderName, int position) const;
   void showSlider(Binding& binding, QSlider* bar);
 
-  SettingsModel& model_;
+  settings::SettingsModel& model_;
   std::vector<Binding> bindings_;
 };
 
-}  // namespace sondrel::settings
+}  // namespace sondrel::gui

@@ -6,7 +6,7 @@
 
 #include "shell/file_list.h"
 
-namespace sondrel {
+namespace sondrel::gui {
 
 class FileListModel : public QAbstractTableModel, public FileListObserver {
   Q_OBJECT
@@ -38,4 +38,4 @@ class FileListModel : public QAbstractTableModel, public FileListObserver {
   FileList& list_;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::gui

@@ -1,8 +1,8 @@
-#include "settings/option_pages.h"
+#include "gui/option_pages.h"
 
 #include "settings/equalizer_presets.h"
 #include "shell/folders.h"
-#include "settings/option_binder.h"
+#include "gui/option_binder.h"
 #include "settings/settings_model.h"
 
 #include <QCheckBox>
@@ -22,7 +22,10 @@
 #include <initializer_list>
 #include <string>
 
-namespace sondrel::settings {
+namespace sondrel::gui {
+
+// The options window shows the settings catalog and model; it speaks their terms.
+using namespace settings;
 namespace {
 
 QLabel* text(const char* caption) { return new QLabel(QString::fromUtf8(caption)); }
@@ -294,4 +297,4 @@ QWidget* buildOptionPage(int page, OptionBinder& binder, SettingsModel& model, Q
   return PageBuilder(binder, model, dialog).build(page);
 }
 
-}  // namespace sondrel::settings
+}  // namespace sondrel::gui

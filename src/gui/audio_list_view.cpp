@@ -1,4 +1,4 @@
-#include "shell/audio_list_view.h"
+#include "gui/audio_list_view.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QUrl>
 
-namespace sondrel {
+namespace sondrel::gui {
 
 AudioListView::AudioListView(QWidget* parent) : QTreeView(parent) {
   setRootIsDecorated(false);
@@ -62,4 +62,4 @@ void AudioListView::dropEvent(QDropEvent* event) {
   emit filesDropped(paths);
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::gui

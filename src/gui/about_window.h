@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-namespace sondrel {
+namespace sondrel::gui {
 
 class Tfrmabout : public QDialog {
   Q_OBJECT
@@ -11,4 +11,4 @@ class Tfrmabout : public QDialog {
   Tfrmabout(QWidget* parent, const QString& webSite, const QString& mailAddress);
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::gui

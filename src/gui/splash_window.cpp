@@ -1,4 +1,4 @@
-#include "shell/splash_window.h"
+#include "gui/splash_window.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <cmath>
 
-namespace sondrel {
+namespace sondrel::gui {
 
 Tfrmsplash::Tfrmsplash() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen) {
   setObjectName("frmsplash");
@@ -35,4 +35,4 @@ void Tfrmsplash::paintEvent(QPaintEvent*) {
   p.drawText(QRect(0, 170, width(), 50), Qt::AlignCenter, "Sondrel");
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::gui

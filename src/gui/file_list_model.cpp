@@ -1,4 +1,4 @@
-#include "shell/file_list_model.h"
+#include "gui/file_list_model.h"
 
 #include <QApplication>
 #include <QColor>
@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
-namespace sondrel {
+namespace sondrel::gui {
 namespace {
 const char* const kHeaders[] = {"File Name", "Length", "Size", "Type", "File Information"};
 
@@ -85,4 +85,4 @@ void FileListModel::rowsRemoved() { endRemoveRows(); }
 void FileListModel::rowsChanged(int first, int last) { emit dataChanged(index(first, 0), index(last, 4)); }
 void FileListModel::focusChanged(int row) { emit focusMoved(row); }
 
-}  // namespace sondrel
+}  // namespace sondrel::gui

@@ -1,4 +1,4 @@
-#include "convert/progress_window.h"
+#include "gui/progress_window.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QUrl>
 
-namespace sondrel::convert {
+namespace sondrel::gui {
 namespace {
 const char* const kEffects[] = {"Low Pass", "High Pass", "Band Pass", "Equalizer", "Gain", "Normalize"};
 
@@ -129,4 +129,4 @@ void Tfrmenc::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
-}  // namespace sondrel::convert
+}  // namespace sondrel::gui

@@ -1,4 +1,4 @@
-#include "shell/about_window.h"
+#include "gui/about_window.h"
 
 #include <QGridLayout>
 #include <QIcon>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-namespace sondrel {
+namespace sondrel::gui {
 namespace {
 QLabel* link(QWidget* parent, const QString& url, const QString& text) {
   auto* label = new QLabel(QString("<a href=\"%1\" style=\"color:blue;text-decoration:underline\">%2</a>").arg(url, text), parent);
@@ -47,4 +47,4 @@ Tfrmabout::Tfrmabout(QWidget* parent, const QString& webSite, const QString& mai
   grid->addWidget(ok, 6, 2);
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::gui

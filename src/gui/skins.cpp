@@ -1,11 +1,13 @@
-#include "shell/skins.h"
+#include "gui/skins.h"
 
 #include <QColor>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextStream>
 
-namespace sondrel {
+#include "settings/ini_file.h"
+
+namespace sondrel::gui {
 
 QString skinName(int number) {
   static constexpr const char* kNames[] = {"beijing", "darkglass", "macos2", "pulsar", "tv-b", "vista"};
@@ -38,23 +40,11 @@ QString loadSkin(const std::string& skinFolder, const QString& name, int hueDegr
 }
 
 int readSkinNumber(const std::string& iniPath, int fallback) {
-  QFile file(QString::fromStdString(iniPath));
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return fallback;
-  // Profile files: names match in any letter case; the first key wins.
-  bool inMisc = false;
-  while (!file.atEnd()) {
-    const QString line = QString::fromUtf8(file.readLine(1 << 16)).trimmed();
-    if (line.startsWith('[')) {
-      inMisc = line.compare("[misc]", Qt::CaseInsensitive) == 0;
-      continue;
-    }
-    const qsizetype eq = line.indexOf('=');
-    if (!inMisc || eq < 0 || line.left(eq).trimmed().compare("skin", Qt::CaseInsensitive) != 0) continue;
-    bool ok = false;
-    const int value = line.mid(eq + 1).trimmed().toInt(&ok);
-    return ok ? value : fallback;
-  }
-  return fallback;
+  const auto value = settings::IniFile::read(iniPath).value("misc", "skin");
+  if (!value) return fallback;
+  bool ok = false;
+  const int number = QString::fromStdString(*value).trimmed().toInt(&ok);
+  return ok ? number : fallback;
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::gui

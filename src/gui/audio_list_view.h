@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace sondrel {
+namespace sondrel::gui {
 
 class AudioListView : public QTreeView {
   Q_OBJECT
@@ -28,4 +28,4 @@ class AudioListView : public QTreeView {
   void dropEvent(QDropEvent* event) override;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::gui

@@ -1,7 +1,7 @@
-#include "settings/option_window.h"
+#include "gui/option_window.h"
 
-#include "settings/option_binder.h"
-#include "settings/option_pages.h"
+#include "gui/option_binder.h"
+#include "gui/option_pages.h"
 #include "settings/settings_model.h"
 
 #include <QFont>
@@ -16,7 +16,10 @@
 
 #include <algorithm>
 
-namespace sondrel::settings {
+namespace sondrel::gui {
+
+// The options window shows the settings catalog and model; it speaks their terms.
+using namespace settings;
 namespace {
 
 // Tree node 4, "Encoding", only groups the format pages; every other node n
@@ -139,4 +142,4 @@ void Tfrmoption::BtnokClick() {
 
 void Tfrmoption::sButton2Click() { accept(); }
 
-}  // namespace sondrel::settings
+}  // namespace sondrel::gui

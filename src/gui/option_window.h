@@ -10,10 +10,13 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace sondrel::settings {
-
-class OptionBinder;
 class SettingsHost;
 class SettingsModel;
+}  // namespace sondrel::settings
+
+namespace sondrel::gui {
+
+class OptionBinder;
 
 class Tfrmoption : public QDialog {
   Q_OBJECT
@@ -21,7 +24,7 @@ class Tfrmoption : public QDialog {
  public:
   // The window shows and edits the model; the model reports to the host (the
   // window makes it the model's host). Neither is owned.
-  Tfrmoption(SettingsModel& model, SettingsHost& host, QWidget* parent = nullptr);
+  Tfrmoption(settings::SettingsModel& model, settings::SettingsHost& host, QWidget* parent = nullptr);
 
   int activePage() const;
 
@@ -34,10 +37,10 @@ class Tfrmoption : public QDialog {
   void BtnokClick();     // "&Apply": save and close
   void sButton2Click();  // "&Ok": close; the changes stay in force for this run
 
-  SettingsModel& model_;
+  settings::SettingsModel& model_;
   OptionBinder* binder_;
   QTreeWidget* treeopt_;
   QStackedWidget* pages_;
 };
 
-}  // namespace sondrel::settings
+}  // namespace sondrel::gui

@@ -15,9 +15,9 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 
-namespace sondrel::convert {
+namespace sondrel::gui {
 
-class Tfrmenc : public QDialog, public ProgressView {
+class Tfrmenc : public QDialog, public convert::ProgressView {
   Q_OBJECT
  public:
   Tfrmenc(const settings::SettingsModel& settings, UserPort& port, QWidget* mainWindow);
@@ -62,4 +62,4 @@ class Tfrmenc : public QDialog, public ProgressView {
   std::function<void()> onCancel_;
 };
 
-}  // namespace sondrel::convert
+}  // namespace sondrel::gui

@@ -5,7 +5,7 @@
 #include <QString>
 #include <string>
 
-namespace sondrel {
+namespace sondrel::gui {
 
 // The skin names by number; numbers outside 0..5 give "beijing".
 QString skinName(int number);
@@ -17,4 +17,4 @@ QString rotateHues(const QString& sheet, int hueDegrees);
 // The integer key "skin" of section "misc" of an INI file, or `fallback`.
 int readSkinNumber(const std::string& iniPath, int fallback);
 
-}  // namespace sondrel
+}  // namespace sondrel::gui

@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-namespace sondrel {
+namespace sondrel::gui {
 
 class Tfrmsplash : public QWidget {
   Q_OBJECT
@@ -14,4 +14,4 @@ class Tfrmsplash : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::gui

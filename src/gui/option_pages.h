@@ -6,9 +6,13 @@
 class QWidget;
 
 namespace sondrel::settings {
+class SettingsHost;
+class SettingsModel;
+}  // namespace sondrel::settings
+
+namespace sondrel::gui {
 
 class OptionBinder;
-class SettingsModel;
 
 struct OptionPage {
   const char* objectName;
@@ -36,6 +40,6 @@ inline constexpr std::array<OptionPage, 14> kOptionPages{{
 
 // Builds one page: a group box with the page's controls, bound through the
 // binder. `dialog` parents the browse dialogs.
-QWidget* buildOptionPage(int page, OptionBinder& binder, SettingsModel& model, QWidget* dialog);
+QWidget* buildOptionPage(int page, OptionBinder& binder, settings::SettingsModel& model, QWidget* dialog);
 
-}  // namespace sondrel::settings
+}  // namespace sondrel::gui

@@ -1,8 +1,8 @@
 // The options window, offscreen: navigation, the widgets of every setting,
 // the buttons.
-#include "settings/option_window.h"
+#include "gui/option_window.h"
 #include "settings/value_labels.h"
-#include "settings_fixture.h"
+#include "settings/settings_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,6 +27,8 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace sondrel::settings::test {
+
+using gui::Tfrmoption;
 namespace {
 
 QApplication& application() {

@@ -11,7 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "audio/engine.h"
+#include "convert/output_format.h"
+#include "session/session.h"
 #include "settings/settings_host.h"
 #include "settings/settings_model.h"
 #include "shell/file_list.h"
@@ -22,35 +23,27 @@ class QMenu;
 class QToolButton;
 class QFrame;
 
-namespace sondrel {
+namespace sondrel::gui {
 
 class AudioListView;
-class CueSheetReader;
 class FileListModel;
-namespace settings {
 class Tfrmoption;
-}
-namespace convert {
-class Converter;
 class Tfrmenc;
-}
 
 class Tfrmmain : public QMainWindow, public UserPort, public settings::SettingsHost {
   Q_OBJECT
  public:
-  Tfrmmain(audio::Engine& engine, QStringList commandLineFiles, QWidget* splash = nullptr);
+  // Shows `session` and attaches itself as its front end while it lives.
+  Tfrmmain(session::Session& session, QStringList commandLineFiles, QWidget* splash = nullptr);
   ~Tfrmmain() override;
 
-  FileList& fileList() { return *list_; }
-  settings::SettingsModel& settings() { return *settings_; }
-  convert::Converter& converter() { return *converter_; }
-  convert::Tfrmenc* progressWindow() { return frmenc_; }
+  FileList& fileList() { return session_.fileList(); }
+  settings::SettingsModel& settings() { return session_.settings(); }
+  convert::Converter& converter() { return session_.converter(); }
+  Tfrmenc* progressWindow() { return frmenc_; }
   AudioListView* audioList() const { return audiolist_; }
 
-  const std::string& programFolder() const { return programFolder_; }
-  const std::string& skinFolder() const { return skinFolder_; }
-  const std::string& dataFolder() const { return dataFolder_; }
-  const std::string& musicFolder() const { return musicFolder_; }
+  const session::Folders& folders() const { return session_.folders(); }
   const std::string& outputFolder() const { return outputFolder_; }
 
   // Sets the enabled states of the tool buttons and menu items that depend on
@@ -65,8 +58,8 @@ class Tfrmmain : public QMainWindow, public UserPort, public settings::SettingsH
   void setStatus(int panel, const std::string& text) override;
   void processEvents() override;
 
-  // SettingsHost
-  bool loadSoundFont(const std::string& path) override;
+  // SettingsHost: the session has loaded the font already.
+  bool loadSoundFont(const std::string&) override { return true; }
   void outputFolderChanged(const std::string& folder) override;
   void skinChanged(const std::string& name, int hue) override;
   void information(const std::string& text) override;
@@ -90,7 +83,7 @@ class Tfrmmain : public QMainWindow, public UserPort, public settings::SettingsH
   void SetOutPutFolder1Click();
   void btnoptionClick();
   // The "Convert to" commands (format 1..9) and the list's "Convert".
-  void convertTo(int format);
+  void convertTo(convert::OutputFormat format);
   void Convert1Click();
 
  protected:
@@ -108,15 +101,11 @@ class Tfrmmain : public QMainWindow, public UserPort, public settings::SettingsH
   void syncSelectionToList();
   void syncSelectionFromList();
 
-  audio::Engine& engine_;
+  session::Session& session_;
   QStringList commandLineFiles_;
   QWidget* splash_;
-  std::unique_ptr<FileList> list_;
-  std::unique_ptr<CueSheetReader> cueReader_;  // after the list: it goes first
-  std::unique_ptr<settings::SettingsModel> settings_;
-  settings::Tfrmoption* frmoption_ = nullptr;
-  convert::Tfrmenc* frmenc_ = nullptr;
-  std::unique_ptr<convert::Converter> converter_;
+  Tfrmoption* frmoption_ = nullptr;
+  Tfrmenc* frmenc_ = nullptr;
   QString skinName_;
   bool splashShowing_ = true;
   FileListModel* model_ = nullptr;
@@ -129,9 +118,9 @@ class Tfrmmain : public QMainWindow, public UserPort, public settings::SettingsH
   QTimer timer2_;
   std::map<std::string, QAction*> actions_;
   std::map<std::string, QToolButton*> buttons_;
-  std::string programFolder_, skinFolder_, dataFolder_, musicFolder_, outputFolder_;
+  std::string outputFolder_;
   bool firstShow_ = true;
   bool syncingSelection_ = false;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::gui

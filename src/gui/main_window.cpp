@@ -1,4 +1,4 @@
-#include "shell/main_window.h"
+#include "gui/main_window.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,18 +21,16 @@
 #include <filesystem>
 
 #include "convert/converter.h"
-#include "convert/progress_window.h"
-#include "effects/install_effects.h"
-#include "settings/option_window.h"
-#include "shell/about_window.h"
-#include "shell/audio_list_view.h"
-#include "shell/cue_sheet_reader.h"
+#include "gui/about_window.h"
+#include "gui/audio_list_view.h"
+#include "gui/file_list_model.h"
+#include "gui/option_window.h"
+#include "gui/progress_window.h"
+#include "gui/skins.h"
 #include "shell/extensions.h"
-#include "shell/file_list_model.h"
 #include "shell/folders.h"
-#include "shell/skins.h"
 
-namespace sondrel {
+namespace sondrel::gui {
 namespace {
 
 constexpr const char* kWebSite = "https://www.sondrel-audio.org/";
@@ -55,13 +53,14 @@ const char* const kRowButtons[] = {"btndel", "btnplay", "btnprop"};
 
 }  // namespace
 
-Tfrmmain::Tfrmmain(audio::Engine& engine, QStringList commandLineFiles, QWidget* splash)
-    : engine_(engine), commandLineFiles_(std::move(commandLineFiles)), splash_(splash) {
+Tfrmmain::Tfrmmain(session::Session& session, QStringList commandLineFiles, QWidget* splash)
+    : session_(session), commandLineFiles_(std::move(commandLineFiles)), splash_(splash) {
   FormCreate();
 }
 
 Tfrmmain::~Tfrmmain() {
-  // The model stops observing before the list goes.
+  session_.attach(nullptr, nullptr);
+  // The model stops observing before the window goes.
   delete model_;
   model_ = nullptr;
 }
@@ -70,15 +69,7 @@ void Tfrmmain::FormCreate() {
   setObjectName("frmmain");
   setWindowTitle("Sondrel");
   resize(800, 560);
-  list_ = std::make_unique<FileList>(engine_, *this);
-  cueReader_ = std::make_unique<CueSheetReader>(engine_, *list_, *this);
-  list_->setCueExpander(cueReader_.get());
-  // Folders beside the program and of the user.
-  programFolder_ = AddSlash(QCoreApplication::applicationDirPath().toStdString());
-  skinFolder_ = programFolder_ + "skin";
-  dataFolder_ = sondrel::documentsFolder() + "qorv/";
-  musicFolder_ = sondrel::musicFolder();
-  outputFolder_ = musicFolder_;
+  outputFolder_ = folders().music;
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -91,7 +82,7 @@ void Tfrmmain::FormCreate() {
   layout->addWidget(positionBar_);
   audiolist_ = new AudioListView(central);
   audiolist_->setObjectName("audiolist");
-  model_ = new FileListModel(*list_);
+  model_ = new FileListModel(fileList());
   audiolist_->setModel(model_);
   audiolist_->header()->resizeSection(0, 200);
   audiolist_->header()->resizeSection(1, 60);
@@ -111,50 +102,48 @@ void Tfrmmain::FormCreate() {
   connect(audiolist_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { syncSelectionToList(); });
   connect(audiolist_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { list_->setFocused(current.isValid() ? current.row() : -1); });
+          [this](const QModelIndex& current) { fileList().setFocused(current.isValid() ? current.row() : -1); });
   connect(model_, &FileListModel::focusMoved, this, [this](int row) {
     audiolist_->selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::NoUpdate);
     syncSelectionFromList();
   });
   connect(audiolist_, &AudioListView::filesDropped, this, [this](const std::vector<std::string>& paths) {
-    list_->dropNames(paths);
+    fileList().dropNames(paths);
     RefreshCommands();
   });
   connect(audiolist_, &AudioListView::rowDropped, this, [this](int target) {
     audiolist_->setUpdatesEnabled(false);
-    list_->moveFocusedTo(target);
+    fileList().moveFocusedTo(target);
     audiolist_->setUpdatesEnabled(true);
   });
   connect(audiolist_, &QWidget::customContextMenuRequested, this, &Tfrmmain::PopupMenu1Popup);
   qApp->installEventFilter(this);
 
 
-  settings_ = std::make_unique<settings::SettingsModel>(dataFolder_, musicFolder_, skinFolder_);
-  settings_->setHost(this);
-  frmenc_ = new convert::Tfrmenc(*settings_, *this, this);
-  converter_ = std::make_unique<convert::Converter>(engine_, *settings_, *list_, *this, *frmenc_, programFolder_);
-  frmenc_->setCancelHandler([this] { converter_->cancel(); });
-  effects::installEffects(*converter_, *settings_);
+  frmenc_ = new Tfrmenc(settings(), *this, this);
+  frmenc_->setCancelHandler([this] { converter().cancel(); });
+  session_.attach(this, frmenc_, this);
 
   timer2_.setSingleShot(true);
   timer2_.setInterval(1000);
   connect(&timer2_, &QTimer::timeout, this, [this] {
     if (splash_) splash_->close();
     splashShowing_ = false;
-    if (!skinName_.isEmpty()) applySkin(skinName_, settings_->slider("barskinhue"));
+    if (!skinName_.isEmpty()) applySkin(skinName_, settings().slider("barskinhue"));
   });
 
+  const std::string& dataFolder = folders().data;
   std::error_code ec;
-  if (!std::filesystem::is_directory(dataFolder_, ec) && !ForceFolder(dataFolder_)) {
+  if (!std::filesystem::is_directory(dataFolder, ec) && !ForceFolder(dataFolder)) {
     // The program goes on without a skin; settings then take their defaults.
-    showError("Cannot create " + dataFolder_);
+    showError("Cannot create " + dataFolder);
     return;
   }
-  applySkin(skinName(readSkinNumber(dataFolder_ + "qorv.ini", 1)), 0);
+  applySkin(skinName(readSkinNumber(dataFolder + "qorv.ini", 1)), 0);
 }
 
 void Tfrmmain::applySkin(const QString& name, int hueDegrees) {
-  const QString sheet = loadSkin(skinFolder_, name, hueDegrees);
+  const QString sheet = loadSkin(folders().skin(), name, hueDegrees);
   if (sheet.isEmpty()) return;
   skinName_ = name;
   qApp->setStyleSheet(sheet);
@@ -210,8 +199,10 @@ void Tfrmmain::buildMenus() {
   help->addSeparator();
   connect(action(help, "About1", "About"), &QAction::triggered, this, &Tfrmmain::About1Click);
 
-  for (int i = 0; i < 9; ++i)
-    connect(actions_[kConvertActions[i]], &QAction::triggered, this, [this, i] { convertTo(i + 1); });
+  for (int i = 0; i < 9; ++i) {
+    const convert::OutputFormat format = *convert::outputFormatNumbered(i + 1);
+    connect(actions_[kConvertActions[i]], &QAction::triggered, this, [this, format] { convertTo(format); });
+  }
   connect(actions_["Convert1"], &QAction::triggered, this, &Tfrmmain::Convert1Click);
 
   // The menu items and the tool buttons of the same command share a handler.
@@ -323,14 +314,14 @@ void Tfrmmain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!firstShow_) return;
   RefreshCommands();
-  settings_->load();
-  outputFolderChanged(settings_->text("efolder"));
+  settings().load();
+  outputFolderChanged(settings().text("efolder"));
   timer2_.start();
   firstShow_ = false;
   for (const QString& arg : commandLineFiles_) {
     std::error_code ec;
     const std::string path = std::filesystem::absolute(arg.toStdString(), ec).lexically_normal().string();
-    if (IsSupportedFile(path)) list_->addFile(path);
+    if (IsSupportedFile(path)) fileList().addFile(path);
   }
 }
 
@@ -347,7 +338,7 @@ bool Tfrmmain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tfrmmain::RefreshCommands() {
-  const CommandStates s = list_->commandStates(false);
+  const CommandStates s = fileList().commandStates(false);
   buttons_["btnconvert"]->setEnabled(s.convert);
   for (const char* name : kConvertActions) actions_[name]->setEnabled(s.convert);
   for (const char* name : kRowActions) actions_[name]->setEnabled(s.rowCommands);
@@ -357,8 +348,8 @@ void Tfrmmain::RefreshCommands() {
 }
 
 void Tfrmmain::PopupMenu1Popup(const QPoint& at) {
-  const bool selected = list_->hasSelection();
-  actions_["Convert1"]->setEnabled(list_->checkedCount() != 0);
+  const bool selected = fileList().hasSelection();
+  actions_["Convert1"]->setEnabled(fileList().checkedCount() != 0);
   for (const char* name : {"CutAudio1", "SplitAudio1", "DeleteFile2", "Play1", "Property1"})
     actions_[name]->setEnabled(selected);
   popupMenu1_->popup(audiolist_->viewport()->mapToGlobal(at));
@@ -367,14 +358,14 @@ void Tfrmmain::PopupMenu1Popup(const QPoint& at) {
 void Tfrmmain::syncSelectionToList() {
   if (syncingSelection_) return;
   const QItemSelectionModel* sel = audiolist_->selectionModel();
-  for (int i = 0; i < list_->rowCount(); ++i) list_->setSelected(i, sel->isRowSelected(i, {}));
+  for (int i = 0; i < fileList().rowCount(); ++i) fileList().setSelected(i, sel->isRowSelected(i, {}));
 }
 
 void Tfrmmain::syncSelectionFromList() {
   syncingSelection_ = true;
   QItemSelection selection;
-  for (int i = 0; i < list_->rowCount(); ++i)
-    if (list_->row(i).selected) selection.select(model_->index(i, 0), model_->index(i, 4));
+  for (int i = 0; i < fileList().rowCount(); ++i)
+    if (fileList().row(i).selected) selection.select(model_->index(i, 0), model_->index(i, 4));
   audiolist_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
   syncingSelection_ = false;
 }
@@ -387,90 +378,91 @@ void Tfrmmain::btnaddClick() {
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setNameFilters(dialogFilters(kOpenDialogFilter));
   if (dialog.exec() == QDialog::Accepted)
-    for (const QString& f : dialog.selectedFiles()) list_->addFile(f.toStdString());
+    for (const QString& f : dialog.selectedFiles()) fileList().addFile(f.toStdString());
   RefreshCommands();
 }
 
 void Tfrmmain::AddFolder1Click() {
   const QString folder = QFileDialog::getExistingDirectory(this, "Select a folder to add audio files");
-  if (!folder.isEmpty()) list_->addFolderFiles(folder.toStdString(), true);
+  if (!folder.isEmpty()) fileList().addFolderFiles(folder.toStdString(), true);
   RefreshCommands();
 }
 
 void Tfrmmain::btndelClick() {
   syncSelectionToList();
-  if (list_->rowCount() > 0) list_->deleteSelected();
+  if (fileList().rowCount() > 0) fileList().deleteSelected();
   RefreshCommands();
 }
 
 void Tfrmmain::ClearFileList1Click() {
-  list_->clear();
+  fileList().clear();
   RefreshCommands();
 }
 
 void Tfrmmain::SelectAll1Click() {
-  list_->selectAll();
+  fileList().selectAll();
   syncSelectionFromList();
 }
 
 void Tfrmmain::SelectNone1Click() {
-  list_->selectNone();
+  fileList().selectNone();
   syncSelectionFromList();
 }
 
 void Tfrmmain::InvertSelection1Click() {
-  list_->invertSelection();
+  fileList().invertSelection();
   syncSelectionFromList();
 }
 
 void Tfrmmain::ItemUP1Click() {
   audiolist_->setUpdatesEnabled(false);
-  list_->moveUp();
+  fileList().moveUp();
   audiolist_->setUpdatesEnabled(true);
 }
 
 void Tfrmmain::ItemDown1Click() {
   audiolist_->setUpdatesEnabled(false);
-  list_->moveDown();
+  fileList().moveDown();
   audiolist_->setUpdatesEnabled(true);
 }
 
 void Tfrmmain::audiolistClick() {
   syncSelectionToList();
-  list_->listClicked();
+  fileList().listClicked();
   RefreshCommands();
 }
 
 // --- Folders, help, about ---
 
 void Tfrmmain::GotoOutPutFolder1Click() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(settings_->text("efolder"))));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(settings().text("efolder"))));
 }
 
 void Tfrmmain::SetOutPutFolder1Click() {
   const QString folder = QFileDialog::getExistingDirectory(this, "Select output folder");
   if (folder.isEmpty()) return;
   outputFolder_ = folder.toStdString();
-  settings_->setText("efolder", outputFolder_);
-  converter_->setOutputFolder(outputFolder_);
+  settings().setText("efolder", outputFolder_);
+  converter().setOutputFolder(outputFolder_);
   setStatus(2, "Output Folder:" + outputFolder_);
 }
 
-void Tfrmmain::convertTo(int format) { converter_->ConvertChecked(format); }
+void Tfrmmain::convertTo(convert::OutputFormat format) { converter().ConvertChecked(format); }
 
 void Tfrmmain::Convert1Click() {
-  const int index = settings_->list("cdefaultformatcom");
-  if (index >= 0 && index < 9) convertTo(index + 1);
+  // The default-format list holds the nine formats, then "Cue".
+  const int index = settings().list("cdefaultformatcom");
+  if (const auto format = convert::outputFormatNumbered(index + 1)) convertTo(*format);
   else if (index == 9) actions_["ConverttoCUE1"]->trigger();
 }
 
 void Tfrmmain::btnoptionClick() {
-  if (!frmoption_) frmoption_ = new settings::Tfrmoption(*settings_, *this, this);
+  if (!frmoption_) frmoption_ = new Tfrmoption(settings(), *this, this);
   frmoption_->exec();
 }
 
 void Tfrmmain::ContentsandIndex1Click() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(programFolder_ + "help/index.html")));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folders().help())));
 }
 
 void Tfrmmain::WebSite1Click() { QDesktopServices::openUrl(QUrl(kWebSite)); }
@@ -499,11 +491,8 @@ void Tfrmmain::processEvents() { QCoreApplication::processEvents(); }
 
 // --- SettingsHost ---
 
-bool Tfrmmain::loadSoundFont(const std::string& path) { return engine_.loadSoundFont(path); }
-
 void Tfrmmain::outputFolderChanged(const std::string& folder) {
   outputFolder_ = folder;
-  if (converter_) converter_->setOutputFolder(folder);
   setStatus(2, "Output Folder:" + folder);
 }
 
@@ -514,4 +503,4 @@ void Tfrmmain::skinChanged(const std::string& name, int hue) {
 
 void Tfrmmain::information(const std::string& text) { showInfo(text); }
 
-}  // namespace sondrel
+}  // namespace sondrel::gui

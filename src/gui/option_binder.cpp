@@ -1,4 +1,4 @@
-#include "settings/option_binder.h"
+#include "gui/option_binder.h"
 
 #include "settings/catalog.h"
 #include "settings/settings_model.h"
@@ -18,7 +18,10 @@
 
 #include <algorithm>
 
-namespace sondrel::settings {
+namespace sondrel::gui {
+
+// The options window shows the settings catalog and model; it speaks their terms.
+using namespace settings;
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
@@ -189,4 +192,4 @@ void OptionBinder::refreshOne(Binding& binding) {
   }
 }
 
-}  // namespace sondrel::settings
+}  // namespace sondrel::gui

@@ -1,0 +1,81 @@
+#include "session/session.h"
+
+#include <filesystem>
+
+#include "audio/engine.h"
+#include "audio/stream.h"
+#include "convert/converter.h"
+#include "effects/effect_chain.h"
+#include "settings/settings_model.h"
+#include "shell/cue_sheet_reader.h"
+#include "shell/file_list.h"
+
+namespace sondrel::session {
+namespace {
+
+// Every file the converter writes gets the effects the settings ask for at
+// that moment, on a chain of its own. The processors hold the chain's state;
+// the chain object itself is only needed while attaching.
+void installEffects(convert::Converter& converter, const settings::SettingsModel& settings) {
+  converter.attachEffects = [&settings](audio::Stream& feed) {
+    effects::EffectChain chain(effects::EffectFormat::of(feed));
+    chain.attachForConversion(feed, settings);
+  };
+}
+
+}  // namespace
+
+Session::Session(Folders folders)
+    : folders_(std::move(folders)),
+      engine_(std::make_unique<audio::Engine>()),
+      list_(std::make_unique<FileList>(*engine_, port_)),
+      cueReader_(std::make_unique<CueSheetReader>(*engine_, *list_, port_)),
+      settings_(std::make_unique<settings::SettingsModel>(folders_.data, folders_.music, folders_.skin())),
+      converter_(std::make_unique<convert::Converter>(*engine_, *settings_, *list_, port_, progress_,
+                                                      folders_.program)) {
+  list_->setCueExpander(cueReader_.get());
+  settings_->setHost(this);
+  installEffects(*converter_, *settings_);
+}
+
+Session::~Session() {
+  settings_->setHost(nullptr);
+  list_->setCueExpander(nullptr);
+}
+
+void Session::attach(UserPort* port, convert::ProgressView* progress, settings::SettingsHost* host) {
+  port_.attach(port);
+  progress_.attach(progress);
+  host_ = host;
+}
+
+void Session::addPaths(const std::vector<std::string>& paths) {
+  for (const auto& p : paths) {
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(p, ec).lexically_normal().string();
+    if (std::filesystem::is_directory(path, ec)) list_->addFolderFiles(path, true);
+    else list_->addFile(path);
+  }
+}
+
+bool Session::loadSoundFont(const std::string& path) { return engine_->loadSoundFont(path); }
+
+void Session::outputFolderChanged(const std::string& folder) {
+  converter_->setOutputFolder(folder);
+  if (host_) host_->outputFolderChanged(folder);
+}
+
+void Session::skinChanged(const std::string& name, int hue) {
+  if (host_) host_->skinChanged(name, hue);
+}
+
+void Session::information(const std::string& text) {
+  if (host_) host_->information(text);
+  else port_.showInfo(text);
+}
+
+void Session::settingChanged(const std::string& control) {
+  if (host_) host_->settingChanged(control);
+}
+
+}  // namespace sondrel::session
