@@ -1,0 +1,137 @@
+// sondrel-cli driven end to end, as a script would: what it prints, the files
+// it writes and its exit codes. Each test gives the program a home folder of
+// its own, so the user's settings and music folder are never touched.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "support/test_support.h"
+
+namespace sondrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Cli : ::testing::Test {
+  TempDir home;
+  std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+
+  void SetUp() override {
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() / ".config").c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("HOME", savedHome.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+  }
+
+  ProcessResult cli(std::vector<std::string> args) {
+    args.insert(args.begin(), (buildDir() / "sondrel-cli").string());
+    return run(args);
+  }
+  std::string copy(const std::string& name, const fs::path& folder) {
+    fs::create_directories(folder);
+    const fs::path to = folder / name;
+    fs::copy_file(fixture(name), to, fs::copy_options::overwrite_existing);
+    return to.string();
+  }
+};
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+TEST_F(Cli, ListPrintsOneLinePerRowOfAFolderAndSkipsWhatIsNotAudio) {
+  const fs::path folder = home.path() / "album";
+  copy("lossless.flac", folder);
+  copy("cbr.mp3", folder / "sub");
+  writeFile((folder / "notes.txt").string(), "not audio");
+  const ProcessResult r = cli({"list", folder.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto rows = lines(r.out);
+  ASSERT_EQ(rows.size(), 2u) << r.out;
+  for (const auto& row : rows) EXPECT_EQ(std::count(row.begin(), row.end(), '\t'), 4) << row;
+  EXPECT_EQ(rows[0].substr(0, rows[0].find('\t')), "lossless.flac");
+  EXPECT_NE(rows[0].find("\t00:00:03\t"), std::string::npos) << rows[0];
+  EXPECT_EQ(rows[1].substr(0, rows[1].find('\t')), "cbr.mp3");
+}
+
+TEST_F(Cli, InfoReadsTheHeaderAndFailsOnWhatItCannotRead) {
+  const ProcessResult good = cli({"info", fixture("lossless.flac")});
+  EXPECT_EQ(good.exitCode, 0) << good.err;
+  EXPECT_NE(good.out.find("valid: yes\nsample rate: 44100\nchannels: 2\n"), std::string::npos) << good.out;
+  const ProcessResult missing = cli({"info", (home.path() / "nothing.flac").string()});
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_NE(missing.out.find("valid: no"), std::string::npos);
+}
+
+TEST_F(Cli, ConvertWritesEachOutputAndPrintsItsPath) {
+  const fs::path out = home.path() / "converted";
+  const ProcessResult r = cli({"convert", "--to", "flac", "--out", out.string(), fixture("lossless.flac"),
+                               fixture("cbr.mp3")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto paths = lines(r.out);
+  ASSERT_EQ(paths.size(), 2u) << r.out;
+  EXPECT_EQ(paths[0], (out / "lossless.flac").string());
+  EXPECT_EQ(paths[1], (out / "cbr.flac").string());
+  for (const auto& path : paths) EXPECT_EQ(ffprobeStream(path, "codec_name"), "flac") << path;
+}
+
+// Without --out the outputs go where the settings say: on a first run, the
+// music folder of the user's home.
+TEST_F(Cli, ConvertFollowsTheSettingsFile) {
+  const ProcessResult first = cli({"convert", "--to", "wav", fixture("cbr.mp3")});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(lines(first.out), std::vector<std::string>{(home.path() / "Music" / "cbr.wav").string()});
+
+  // 8-bit mono WAV at 22050 Hz, chosen in the settings file.
+  fs::create_directories(home.path() / "Documents" / "qorv");
+  writeFile((home.path() / "Documents" / "qorv" / "qorv.ini").string(),
+            "[wave]\nsample=3\nbit=0\nchannel=0\n");
+  const fs::path out = home.path() / "small";
+  const ProcessResult second = cli({"convert", "--to", "wav", "--out", out.string(), fixture("cbr.mp3")});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  const std::string wav = (out / "cbr.wav").string();
+  EXPECT_EQ(ffprobeStream(wav, "codec_name"), "pcm_u8");
+  EXPECT_EQ(ffprobeStream(wav, "sample_rate"), "22050");
+  EXPECT_EQ(ffprobeStream(wav, "channels"), "1");
+}
+
+TEST_F(Cli, ConvertFailsWhenNothingCanBeConverted) {
+  const ProcessResult nothing = cli({"convert", "--to", "mp3", (home.path() / "nothing.wav").string()});
+  EXPECT_EQ(nothing.exitCode, 1);
+  EXPECT_TRUE(nothing.out.empty()) << nothing.out;
+  EXPECT_NE(nothing.err.find("Please add audio file to list!"), std::string::npos) << nothing.err;
+}
+
+// Encoder programs are found beside the program, wherever it was started from.
+TEST_F(Cli, ConvertReportsAMissingEncoderAsAFailure) {
+  // A program folder without bin/: copy the program alone.
+  const fs::path lonely = home.path() / "lonely";
+  fs::create_directories(lonely);
+  fs::copy_file(buildDir() / "sondrel-cli", lonely / "sondrel-cli");
+  const ProcessResult r = run({(lonely / "sondrel-cli").string(), "convert", "--to", "mp3", "--out",
+                               (home.path() / "out").string(), fixture("lossless.flac")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Couldn't useMP3 Encoder"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+TEST_F(Cli, UsageErrorsExitWithTwo) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {"bogus"}, {"convert", "--to", "xyz", fixture("cbr.mp3")}, {"convert", fixture("cbr.mp3")},
+           {"convert", "--to", "mp3"}, {"info"}}) {
+    const ProcessResult r = cli(args);
+    EXPECT_EQ(r.exitCode, 2) << testing::PrintToString(args);
+    EXPECT_NE(r.err.find("usage: sondrel-cli"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace sondrel::test
