@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
   if (command == "list") return listCommand(args);
   if (command == "convert") return convertCommand(args);
 #ifdef SONDREL_HAS_INFO
-  if (command == "info" && args.size() == 1) return sondrel::runInfoCommand(args[0], std::cout);
+  if (command == "info" && args.size() == 1) return sondrel::formats::runInfoCommand(args[0], std::cout);
 #endif
   return usage();
 }
