@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     ourValid = 0;
     for (const auto& f : files) {
       std::ostringstream out;
-      if (sondrel::runInfoCommand(f, out) == 0) ++ourValid;
+      if (sondrel::formats::runInfoCommand(f, out) == 0) ++ourValid;
     }
   };
   auto tagLib = [&] {
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
       o = std::min(o, seconds([&] {
         for (const auto& f : some) {
           std::ostringstream out;
-          sondrel::runInfoCommand(f, out);
+          sondrel::formats::runInfoCommand(f, out);
         }
       }));
       t = std::min(t, seconds([&] {

@@ -134,6 +134,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "list") return listCommand(args);
   if (command == "convert") return convertCommand(args);
-  if (command == "info" && args.size() == 1) return sondrel::runInfoCommand(args[0], std::cout);
+  if (command == "info" && args.size() == 1) return sondrel::formats::runInfoCommand(args[0], std::cout);
   return usage();
 }

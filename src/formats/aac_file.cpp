@@ -4,7 +4,7 @@
 
 #include "formats/input_file.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 constexpr int kRates[16] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050,
@@ -102,4 +102,4 @@ double TAACfile::Duration() const {
   return bitRate_ > 0 ? double(audioBytes_) * 8 / bitRate_ : 0;
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

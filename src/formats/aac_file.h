@@ -6,7 +6,7 @@
 
 #include "formats/tag_set.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 class TAACfile {
  public:
@@ -48,4 +48,4 @@ class TAACfile {
   int64_t audioBytes_ = 0;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

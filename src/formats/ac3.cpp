@@ -3,7 +3,7 @@
 #include "formats/bytes.h"
 #include "formats/input_file.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 constexpr int kRates[4] = {48000, 44100, 32000, 0};
 constexpr int kBitRates[19] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640};
@@ -43,4 +43,4 @@ double TAC3::Ratio() const {
   return double(fileSize_) / pcm * 100;
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace sondrel {
+namespace sondrel::formats {
 
 class TAC3 {
  public:
@@ -27,4 +27,4 @@ class TAC3 {
   int64_t fileSize_ = 0;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

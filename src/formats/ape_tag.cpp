@@ -6,7 +6,7 @@
 #include "formats/input_file.h"
 #include "formats/text_encoding.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 constexpr int64_t kFooterSize = 32;
@@ -200,4 +200,4 @@ bool TAPETag::Write(const std::string& path) {
   }
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -10,7 +10,7 @@
 
 #include "formats/bytes.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 class TAPETag {
  public:
@@ -55,4 +55,4 @@ class TAPETag {
   std::vector<Item> items_;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

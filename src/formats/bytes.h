@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sondrel {
+namespace sondrel::formats {
 
 using Bytes = std::vector<uint8_t>;
 using ByteView = std::span<const uint8_t>;
@@ -89,4 +89,4 @@ class BitReader {
   size_t pos_ = 0;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

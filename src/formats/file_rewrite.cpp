@@ -9,7 +9,7 @@
 
 namespace fs = std::filesystem;
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 // A new, empty file beside `target` that no other file or program owns.
@@ -134,4 +134,4 @@ bool overwriteInPlace(const std::string& path, int64_t offset, ByteView data) {
   return file.good();
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

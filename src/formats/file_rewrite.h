@@ -9,7 +9,7 @@
 #include "formats/bytes.h"
 #include "formats/input_file.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 // Builds the file's new contents in a fresh temporary file beside it and
 // renames that over the original, so a failure at any step leaves the original
@@ -31,4 +31,4 @@ bool copyRange(InputFile& in, int64_t from, int64_t to, std::ostream& out);
 // the write and gets its permissions back afterwards.
 bool overwriteInPlace(const std::string& path, int64_t offset, ByteView data);
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

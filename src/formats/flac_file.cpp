@@ -5,7 +5,7 @@
 #include "formats/text_encoding.h"
 #include "formats/vorbis_comment.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 constexpr int kStreamInfo = 0, kPadding = 1, kVorbisComment = 4, kPicture = 6;
@@ -222,4 +222,4 @@ bool TFLACfile::Write(const std::string& path, bool allFields) {
   }
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -11,7 +11,7 @@
 
 #include "formats/id3v2.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 class TFLACfile {
  public:
@@ -84,4 +84,4 @@ class TFLACfile {
   bool hasComments_ = false;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

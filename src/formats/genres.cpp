@@ -4,7 +4,7 @@
 
 #include "formats/text_encoding.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 // Order and spelling as programs have stored them for decades (Psychadelic,
@@ -42,4 +42,4 @@ uint8_t GenreIndexOf(std::string_view name) {
 
 std::string_view GenreName(unsigned index) { return index < kGenres.size() ? kGenres[index] : std::string_view{}; }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-namespace sondrel {
+namespace sondrel::formats {
 
 std::span<const std::string_view> GenreTable();
 // Index of the first name equal to `name` ignoring letter case; 255 for none.
@@ -13,4 +13,4 @@ uint8_t GenreIndexOf(std::string_view name);
 // The name for an index, empty for 148 and above.
 std::string_view GenreName(unsigned index);
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -8,7 +8,7 @@
 #include "formats/input_file.h"
 #include "formats/text_encoding.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 constexpr int64_t kTagSize = 128;
@@ -105,7 +105,7 @@ void TID3v1::SetImageLink(std::string_view value) {
   setByCaller_ |= kImageLink;
 }
 
-std::string TID3v1::GenreName() const { return std::string(sondrel::GenreName(genreIndex_)); }
+std::string TID3v1::GenreName() const { return std::string(formats::GenreName(genreIndex_)); }
 
 bool TID3v1::Read(const std::string& path) {
   auto file = InputFile::open(path);
@@ -295,4 +295,4 @@ bool TID3v1::Remove(const std::string& path, bool rewrite) {
   }
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

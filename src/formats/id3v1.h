@@ -8,7 +8,7 @@
 
 #include "formats/input_file.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 class TID3v1 {
  public:
@@ -88,4 +88,4 @@ class TID3v1 {
   unsigned setByCaller_ = 0;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

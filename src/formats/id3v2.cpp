@@ -9,7 +9,7 @@
 #include "formats/genres.h"
 #include "formats/text_encoding.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 constexpr size_t kBodyLimit = 500;
@@ -391,4 +391,4 @@ bool TID3v2::Write(const std::string& path) {
   }
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

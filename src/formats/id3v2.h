@@ -8,7 +8,7 @@
 
 #include "formats/input_file.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 // Bytes taken by an ID3v2 tag at the start of the file (header, frames,
 // padding and footer), 0 when there is none or it claims more than the file.
@@ -66,4 +66,4 @@ class TID3v2 {
   std::string trackText_, year_, genre_, comment_, composer_, encoder_, rights_, language_, link_;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

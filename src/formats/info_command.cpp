@@ -23,7 +23,7 @@
 #include "formats/wma_attributes.h"
 #include "formats/wma_file.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 struct TagValues {
@@ -231,4 +231,4 @@ int runInfoCommand(const std::string& path, std::ostream& out) {
   return 0;
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-namespace sondrel {
+namespace sondrel::formats {
 
 std::optional<InputFile> InputFile::open(const std::string& path) {
   std::error_code ec;
@@ -58,4 +58,4 @@ bool InputFile::readExact(int64_t offset, int64_t count, Bytes& out) {
   return static_cast<int64_t>(out.size()) == count;
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

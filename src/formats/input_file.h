@@ -11,7 +11,7 @@
 
 #include "formats/bytes.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 class InputFile {
  public:
@@ -39,4 +39,4 @@ class InputFile {
   int64_t windowStart_ = -1;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

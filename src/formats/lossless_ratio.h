@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace sondrel {
+namespace sondrel::formats {
 
 // File size against the same audio as PCM in a WAV file (with its 44-byte
 // header), in percent. Floating-point sample types count by their size.
@@ -13,4 +13,4 @@ inline double LosslessRatio(int64_t fileSize, uint64_t samples, int channels, in
   return double(fileSize) / pcm * 100;
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

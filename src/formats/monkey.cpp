@@ -3,7 +3,7 @@
 #include "formats/input_file.h"
 #include "formats/lossless_ratio.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 void TMonkey::Reset() {
   tags_.Reset();
@@ -63,4 +63,4 @@ bool TMonkey::Read(const std::string& path) {
   }
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

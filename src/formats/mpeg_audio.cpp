@@ -6,7 +6,7 @@
 #include "formats/bytes.h"
 #include "formats/input_file.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 constexpr size_t kChunk = 3458;
@@ -176,4 +176,4 @@ std::string TMPEGaudio::ChannelModeName() const {
   return kNames[frame_.ModeIndex <= 4 ? frame_.ModeIndex : 4];
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -9,7 +9,7 @@
 #include "formats/id3v1.h"
 #include "formats/id3v2.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 class TMPEGaudio {
  public:
@@ -77,4 +77,4 @@ class TMPEGaudio {
   int64_t audioEnd_ = 0;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -4,7 +4,7 @@
 
 #include "formats/input_file.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 constexpr int kRates[4] = {44100, 48000, 37800, 32000};
@@ -139,4 +139,4 @@ std::string TMPEGplus::ChannelModeName() const {
   }
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -6,7 +6,7 @@
 
 #include "formats/tag_set.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 class TMPEGplus {
  public:
@@ -45,4 +45,4 @@ class TMPEGplus {
   int64_t fileSize_ = 0;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

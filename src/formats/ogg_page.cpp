@@ -3,7 +3,7 @@
 #include <array>
 #include <numeric>
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 std::array<uint32_t, 256> makeCrcTable() {
@@ -109,4 +109,4 @@ uint64_t lastOggGranule(InputFile& file, int64_t dataStart) {
   return 0;
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

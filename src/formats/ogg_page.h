@@ -9,7 +9,7 @@
 #include "formats/bytes.h"
 #include "formats/input_file.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 struct OggPage {
   int64_t offset = 0;
@@ -42,4 +42,4 @@ std::vector<Bytes> readOggPackets(InputFile& file, int64_t offset, size_t wanted
 // The granule position of the last page in the final part of the file, or 0.
 uint64_t lastOggGranule(InputFile& file, int64_t dataStart);
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

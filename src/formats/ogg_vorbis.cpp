@@ -8,7 +8,7 @@
 #include "formats/ogg_page.h"
 #include "formats/text_encoding.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 // Header packets of a Vorbis stream are read whole up to this size; a cover
@@ -224,4 +224,4 @@ bool TOggVorbis::Write(const std::string& path) {
   }
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

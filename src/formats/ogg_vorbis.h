@@ -8,7 +8,7 @@
 #include "formats/id3v2.h"
 #include "formats/vorbis_comment.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 class TOggVorbis {
  public:
@@ -61,4 +61,4 @@ class TOggVorbis {
   bool hasComments_ = false;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -3,7 +3,7 @@
 #include "formats/input_file.h"
 #include "formats/lossless_ratio.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 constexpr int kBits[11] = {8, 8, 16, 16, 24, 24, 32, 32, -32, -32, -32};
 }
@@ -48,4 +48,4 @@ bool TOptimFrog::Read(const std::string& path) {
   }
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -6,7 +6,7 @@
 
 #include "formats/tag_set.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 class TOptimFrog {
  public:
@@ -43,4 +43,4 @@ class TOptimFrog {
   int64_t fileSize_ = 0;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -5,7 +5,7 @@
 #include "formats/input_file.h"
 #include "formats/ogg_page.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 // The comment packet is looked for on the next ten pages at most.
 constexpr int64_t kMaxCommentBytes = 10 * 255 * 255;
@@ -81,4 +81,4 @@ std::string TSpeex::ChannelModeName() const {
   }
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -6,7 +6,7 @@
 
 #include "formats/vorbis_comment.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 class TSpeex {
  public:
@@ -36,4 +36,4 @@ class TSpeex {
   int64_t fileSize_ = 0;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -8,7 +8,7 @@
 #include "formats/id3v1.h"
 #include "formats/id3v2.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 class TagSet {
  public:
@@ -33,4 +33,4 @@ class TagSet {
   TAPETag ape;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

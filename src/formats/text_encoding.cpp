@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 void appendUtf8(std::string& out, uint32_t cp) {
@@ -247,4 +247,4 @@ std::optional<int64_t> parseInteger(std::string_view text) {
   return negative ? -value : value;
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -10,7 +10,7 @@
 
 #include "formats/bytes.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 std::string latin1ToUtf8(ByteView bytes);
 bool isValidUtf8(ByteView bytes);
@@ -51,4 +51,4 @@ std::optional<uint32_t> parseDigits(std::string_view text, size_t maxDigits = 9)
 // Delphi-style number: optional blanks and sign around digits; nothing else.
 std::optional<int64_t> parseInteger(std::string_view text);
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -3,7 +3,7 @@
 #include "formats/input_file.h"
 #include "formats/lossless_ratio.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 void TTTA::Reset() {
   tags_.Reset();
@@ -36,4 +36,4 @@ bool TTTA::Read(const std::string& path) {
   }
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

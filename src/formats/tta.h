@@ -6,7 +6,7 @@
 
 #include "formats/tag_set.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 class TTTA {
  public:
@@ -39,4 +39,4 @@ class TTTA {
   int64_t fileSize_ = 0;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -2,7 +2,7 @@
 
 #include "formats/text_encoding.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 void TVorbisComment::Reset() {
   vendor_.clear();
@@ -75,4 +75,4 @@ Bytes TVorbisComment::Render(std::string_view vendor, const Items& items, bool v
   return out;
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

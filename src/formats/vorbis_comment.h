@@ -9,7 +9,7 @@
 
 #include "formats/bytes.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 class TVorbisComment {
  public:
@@ -50,4 +50,4 @@ class TVorbisComment {
 // TRACKNUMBER text to a number: the part before "/", 0 when not a number.
 uint8_t TrackNumberValue(std::string_view text);
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

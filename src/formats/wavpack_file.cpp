@@ -3,7 +3,7 @@
 #include "formats/input_file.h"
 #include "formats/lossless_ratio.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 constexpr int kRates[15] = {6000, 8000, 9600, 11025, 12000, 16000, 22050, 24000,
@@ -108,4 +108,4 @@ bool TWAVPackfile::readVersion3(InputFile& file) {
   return false;
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

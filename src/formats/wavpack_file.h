@@ -6,7 +6,7 @@
 
 #include "formats/ape_tag.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 
 class TWAVPackfile {
  public:
@@ -39,4 +39,4 @@ class TWAVPackfile {
   int64_t fileSize_ = 0;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -6,7 +6,7 @@
 #include "formats/file_rewrite.h"
 #include "formats/text_encoding.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 constexpr size_t kShortLimit = 255;
@@ -77,4 +77,4 @@ bool WriteWMAAttributes(const std::string& path, const WMAAttributes& record) {
   });
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace sondrel {
+namespace sondrel::formats {
 
 struct WMAAttributes {
   // Up to 255 characters each.
@@ -18,4 +18,4 @@ bool ReadWMAAttributes(const std::string& path, WMAAttributes& record);
 // true only when all of it was saved.
 bool WriteWMAAttributes(const std::string& path, const WMAAttributes& record);
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -6,7 +6,7 @@
 #include "formats/input_file.h"
 #include "formats/text_encoding.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 using Guid = std::array<uint8_t, 16>;
@@ -112,4 +112,4 @@ std::string TWMAfile::ChannelModeName() const {
   }
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace sondrel {
+namespace sondrel::formats {
 
 class TWMAfile {
  public:
@@ -35,4 +35,4 @@ class TWMAfile {
   std::string title_, author_, copyright_, description_;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::formats

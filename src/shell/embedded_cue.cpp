@@ -11,10 +11,10 @@ namespace sondrel {
 
 EmbeddedCue readEmbeddedCue(const std::string& path) {
   EmbeddedCue cue;
-  TAPETag tag;
+  formats::TAPETag tag;
   if (!tag.Read(path) || !tag.Present() || tag.Version() != 2000) return cue;
   for (const auto& item : tag.Items()) {
-    if (!equalsIgnoreCase(item.name, "Cuesheet")) continue;
+    if (!formats::equalsIgnoreCase(item.name, "Cuesheet")) continue;
     // The first item of the name counts, as with any tag field. Several
     // values are separated by zero bytes; the first is the sheet.
     const auto end = std::find(item.stored.begin(), item.stored.end(), uint8_t{0});

@@ -5,25 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "audio/engine.h"
 #include "shell/cue_sheet_reader.h"
 #include "shell/file_list.h"
+#include "support/recording_port.h"
 #include "support/test_support.h"
 
 namespace sondrel::test {
-
-class RecordingPort : public UserPort {
- public:
-  void showError(const std::string& t) override { errors.push_back(t); }
-  void showInfo(const std::string& t) override { infos.push_back(t); }
-  void setStatus(int panel, const std::string& t) override { status[panel] = t; }
-  std::vector<std::string> errors, infos;
-  std::map<int, std::string> status;
-};
 
 // What a row tells about its track.
 struct TrackRow {

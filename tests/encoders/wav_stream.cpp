@@ -5,18 +5,11 @@
 #include <cstring>
 #include <numbers>
 
+#include "support/wav_synth.h"
+
 namespace sondrel::test {
 
 namespace {
-
-void put16(std::string& out, uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
 
 double sweep(double t, double seconds, double from, double to) {
   return std::sin(2 * std::numbers::pi * (from * t + (to - from) * t * t / (2 * seconds)));
@@ -28,6 +21,7 @@ TestSignal build(const PcmLayout& layout, double seconds, double extraHz, double
   signal.frames = static_cast<size_t>(seconds * layout.rate);
   const double top = std::min(3000.0, layout.rate / 2.0 - 500);
   const double fullScale = std::ldexp(1.0, layout.bits - 1) - 1;
+  std::vector<uint8_t> pcm;
   for (size_t i = 0; i < signal.frames; ++i) {
     const double t = static_cast<double>(i) / layout.rate;
     for (int c = 0; c < layout.channels; ++c) {
@@ -36,10 +30,10 @@ TestSignal build(const PcmLayout& layout, double seconds, double extraHz, double
       if (extraAmplitude > 0) v = 0.7 * v + extraAmplitude * std::sin(2 * std::numbers::pi * extraHz * t);
       const auto q = static_cast<int64_t>(std::lround(v * fullScale));
       signal.samples.push_back(static_cast<float>(static_cast<double>(q) / (fullScale + 1)));
-      const uint32_t stored = layout.bits == 8 ? static_cast<uint32_t>(q + 128) : static_cast<uint32_t>(q);
-      for (int b = 0; b < layout.bits / 8; ++b) signal.pcm += static_cast<char>((stored >> (8 * b)) & 0xFF);
+      appendSample(pcm, layout.bits, static_cast<int32_t>(q));
     }
   }
+  signal.pcm.assign(pcm.begin(), pcm.end());
   return signal;
 }
 
@@ -52,32 +46,16 @@ TestSignal TestSignal::withTone(const PcmLayout& layout, double seconds, double 
 }
 
 std::string TestSignal::wavStream(DataSize size) const {
-  const uint32_t blockAlign = static_cast<uint32_t>(layout.channels * layout.bits / 8);
-  const uint32_t dataBytes = size == DataSize::Exact  ? static_cast<uint32_t>(pcm.size())
-                             : size == DataSize::Zero ? 0
-                                                      : 0xFFFFFFFFu;
-  const uint32_t fmtBytes = layout.extensible ? 40 : 16;
-  std::string out = "RIFF";
-  put32(out, size == DataSize::Exact ? 4 + 8 + fmtBytes + 8 + dataBytes : dataBytes);
-  out += "WAVEfmt ";
-  put32(out, fmtBytes);
-  put16(out, layout.extensible ? 0xFFFE : 1);
-  put16(out, static_cast<uint32_t>(layout.channels));
-  put32(out, static_cast<uint32_t>(layout.rate));
-  put32(out, static_cast<uint32_t>(layout.rate) * blockAlign);
-  put16(out, blockAlign);
-  put16(out, static_cast<uint32_t>(layout.bits));
-  if (layout.extensible) {
-    put16(out, 22);                                  // extension size
-    put16(out, static_cast<uint32_t>(layout.bits));  // valid bits
-    put32(out, layout.channels == 1 ? 0x4 : 0x3);    // speaker mask: centre, or left and right
-    static const unsigned char kPcmGuid[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                               0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-    out.append(reinterpret_cast<const char*>(kPcmGuid), sizeof kPcmGuid);
+  WavLayout header;
+  header.extensible = layout.extensible;
+  if (size != DataSize::Exact) {
+    // Written before the length was known, the RIFF size says no more.
+    header.useDataSizeOverride = header.useRiffSizeOverride = true;
+    header.dataSizeOverride = header.riffSizeOverride = size == DataSize::Zero ? 0 : 0xFFFFFFFFu;
   }
-  out += "data";
-  put32(out, dataBytes);
-  return out + pcm;
+  const PcmShape shape{layout.bits, layout.channels, static_cast<uint32_t>(layout.rate)};
+  const std::vector<uint8_t> wav = makeWav(shape, std::vector<uint8_t>(pcm.begin(), pcm.end()), header);
+  return {wav.begin(), wav.end()};
 }
 
 Match bestMatch(const std::vector<float>& reference, const std::vector<float>& decoded, int channels, long maxLag) {

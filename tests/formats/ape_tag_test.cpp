@@ -4,7 +4,7 @@
 #include "formats/ape_tag.h"
 #include "support/test_support.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 using test::apeTag;
@@ -131,4 +131,4 @@ TEST(APETag, ShortFilesCannotHoldAFooter) {
 }
 
 }  // namespace
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -71,12 +71,12 @@ std::string flacStreamInfo(int sampleRate, int channels, int bits, uint64_t samp
 
 std::string oggPage(uint32_t serial, uint32_t sequence, uint64_t granule, uint8_t flags,
                     const std::vector<std::string>& packets) {
-  OggPage page;
+  formats::OggPage page;
   page.serial = serial;
   page.sequence = sequence;
   page.granule = granule;
   page.flags = flags;
-  Bytes body;
+  formats::Bytes body;
   for (const auto& p : packets) {
     size_t n = p.size();
     while (n >= 255) {
@@ -86,7 +86,7 @@ std::string oggPage(uint32_t serial, uint32_t sequence, uint64_t granule, uint8_
     page.lacing.push_back(static_cast<uint8_t>(n));
     body.insert(body.end(), p.begin(), p.end());
   }
-  Bytes out = renderOggPage(page, body);
+  formats::Bytes out = formats::renderOggPage(page, body);
   return {out.begin(), out.end()};
 }
 

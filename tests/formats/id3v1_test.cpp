@@ -4,7 +4,7 @@
 #include "formats/id3v1.h"
 #include "support/test_support.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 using test::id3v1Tag;
@@ -184,4 +184,4 @@ TEST(ID3v1, MissingFileIsAFailure) {
 }
 
 }  // namespace
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -6,7 +6,7 @@
 #include "formats/id3v2.h"
 #include "support/test_support.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 using test::id3v2Frame;
@@ -196,4 +196,4 @@ TEST(ID3v2, MissingFileFails) {
 }
 
 }  // namespace
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -7,7 +7,7 @@
 #include "formats/info_command.h"
 #include "support/test_support.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 std::pair<int, std::string> runInfo(const std::string& path) {
@@ -79,4 +79,4 @@ TEST(InfoCommand, TruncatedRealFilesAreRejectedOrReadNeverCrash) {
 }
 
 }  // namespace
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -12,7 +12,7 @@
 #include "formats/wavpack_file.h"
 #include "support/test_support.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 using test::flacBlock;
@@ -278,4 +278,4 @@ TEST(Musepack, Stream7BitRateLeavesTheID3v1TagOut) {
 }
 
 }  // namespace
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -4,7 +4,7 @@
 #include "formats/mpeg_audio.h"
 #include "support/test_support.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 using test::mpegFrame;
@@ -140,4 +140,4 @@ TEST(MPEGaudio, MissingFileFails) {
 }
 
 }  // namespace
-}  // namespace sondrel
+}  // namespace sondrel::formats

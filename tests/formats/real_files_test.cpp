@@ -32,7 +32,7 @@
 #include "formats/wma_attributes.h"
 #include "support/test_support.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 namespace fs = std::filesystem;
@@ -452,4 +452,4 @@ TEST(MonkeysAudio, EncodedFileAgainstFFmpegAndTagLib) {
 }
 
 }  // namespace
-}  // namespace sondrel
+}  // namespace sondrel::formats

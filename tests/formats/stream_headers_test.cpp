@@ -10,7 +10,7 @@
 #include "formats/wma_file.h"
 #include "support/test_support.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 using test::le16s;
@@ -215,4 +215,4 @@ TEST(AC3, SyncRateCodeAndChannels) {
 }
 
 }  // namespace
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -3,7 +3,7 @@
 #include "formats/genres.h"
 #include "formats/text_encoding.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 ByteView view(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
@@ -61,4 +61,4 @@ TEST(Genres, LookupIgnoresCaseAndMissesGive255) {
 }
 
 }  // namespace
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -7,7 +7,7 @@
 #include "formats/vorbis_comment.h"
 #include "support/test_support.h"
 
-namespace sondrel {
+namespace sondrel::formats {
 namespace {
 
 using test::oggPage;
@@ -156,4 +156,4 @@ TEST(OggVorbisWrite, FilesThatAreNotOggAreLeftAlone) {
 }
 
 }  // namespace
-}  // namespace sondrel
+}  // namespace sondrel::formats

@@ -14,7 +14,7 @@
 #include "formats/ogg_vorbis.h"
 
 namespace fs = std::filesystem;
-using namespace sondrel;
+using namespace sondrel::formats;
 
 namespace {
 

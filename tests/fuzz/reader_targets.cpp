@@ -30,7 +30,7 @@
 
 namespace {
 
-using namespace sondrel;
+using namespace sondrel::formats;
 
 class ScratchFile {
  public:

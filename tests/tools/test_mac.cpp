@@ -18,7 +18,7 @@
 
 #include "ape_file.h"
 #include "support/test_support.h"
-#include "wav_synth.h"
+#include "support/wav_synth.h"
 
 namespace sondrel::test {
 namespace {

@@ -6,7 +6,7 @@
 #include "command_line.h"
 #include "ffmpeg_handles.h"
 #include "packet_sink.h"
-#include "wav_stream.h"
+#include "pcm_format.h"
 
 namespace sondrel::faac {
 

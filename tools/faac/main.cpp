@@ -17,9 +17,10 @@
 #include "adts_writer.h"
 #include "command_line.h"
 #include "common/file_io.h"
+#include "common/wav_reader.h"
 #include "mp4_writer.h"
+#include "pcm_format.h"
 #include "pcm_to_float.h"
-#include "wav_stream.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -31,6 +32,7 @@ using namespace sondrel::faac;
 using sondrel::tools::FileDescriptor;
 using sondrel::tools::openInput;
 using sondrel::tools::PendingFile;
+using sondrel::tools::WavReader;
 
 std::unique_ptr<PacketSink> openSink(const Options& options, const AacEncoder& encoder, int fd) {
   const Container container = containerFor(options.outputPath);
@@ -42,8 +44,8 @@ std::unique_ptr<PacketSink> openSink(const Options& options, const AacEncoder& e
 
 void encode(const Options& options) {
   FileDescriptor input = openInput(options.inputPath, options.inputPath);
-  WavStreamReader reader(input.get());
-  const PcmFormat& format = reader.format();
+  WavReader reader(input.get());
+  const PcmFormat format = encodableFormat(reader.format());
   AacEncoder encoder(format, options);
 
   // Only now, with an input worth encoding, does an output come into being.

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "wav_stream.h"
+#include "pcm_format.h"
 
 namespace sondrel::faac {
 

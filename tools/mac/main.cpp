@@ -13,21 +13,23 @@
 #include "ape_writer.h"
 #include "command_line.h"
 #include "common/file_io.h"
+#include "common/wav_reader.h"
 #include "compression_level.h"
 #include "frame_encoder.h"
-#include "wav_reader.h"
+#include "pcm_format.h"
 
 namespace {
 
 using namespace sondrel::mac;
 using sondrel::tools::FileDescriptor;
 using sondrel::tools::openInput;
+using sondrel::tools::WavReader;
 
 void encode(const Options& options) {
   const CompressionLevel level = compressionLevel(options.level);
   FileDescriptor input = openInput(options.input, "input '" + options.input + "'");
   WavReader reader(input.get());
-  const PcmFormat format = reader.format();
+  const PcmFormat format = encodableFormat(reader.format());
 
   ApeWriter writer(options.output, format, level);
   FrameEncoder frameEncoder(level, format);
@@ -35,7 +37,7 @@ void encode(const Options& options) {
   std::vector<uint8_t> pcm(level.blocksPerFrame * format.blockBytes());
   std::vector<uint8_t> frame;
   for (;;) {
-    const std::size_t blocks = reader.readBlocks(pcm.data(), level.blocksPerFrame);
+    const std::size_t blocks = reader.readFrames(pcm.data(), level.blocksPerFrame);
     if (blocks == 0) break;
     frame.clear();
     frameEncoder.encode(pcm.data(), blocks, frame);

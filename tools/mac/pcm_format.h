@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/wav_reader.h"
+
 namespace sondrel::mac {
 
 // The layout of the integer PCM the encoder takes in, as the WAV stream
@@ -15,5 +17,8 @@ struct PcmFormat {
   int bytesPerSample() const { return bits / 8; }
   std::size_t blockBytes() const { return static_cast<std::size_t>(channels) * bytesPerSample(); }
 };
+
+// The declared format when the encoder can take it; throws Failure otherwise.
+PcmFormat encodableFormat(const tools::WavFormat& declared);
 
 }  // namespace sondrel::mac

@@ -1,4 +1,4 @@
-#include "wav_synth.h"
+#include "support/wav_synth.h"
 
 #include <algorithm>
 #include <array>
@@ -26,21 +26,6 @@ class Random {
 
 int32_t fullScaleMax(int bits) { return (1 << (bits - 1)) - 1; }
 int32_t fullScaleMin(int bits) { return -(1 << (bits - 1)); }
-
-void putSample(std::vector<uint8_t>& out, int bits, int32_t value) {
-  switch (bits) {
-    case 8: out.push_back(static_cast<uint8_t>(value + 128)); break;
-    case 16:
-      out.push_back(static_cast<uint8_t>(value));
-      out.push_back(static_cast<uint8_t>(value >> 8));
-      break;
-    default:
-      out.push_back(static_cast<uint8_t>(value));
-      out.push_back(static_cast<uint8_t>(value >> 8));
-      out.push_back(static_cast<uint8_t>(value >> 16));
-      break;
-  }
-}
 
 // Plucked strings (Karplus-Strong) on a four-chord progression, softened by a
 // low-pass and given some room by two feedback combs per channel: the pitch
@@ -93,6 +78,11 @@ std::array<std::vector<double>, 2> renderMusic(std::size_t blocks, uint32_t rate
 
 }  // namespace
 
+void appendSample(std::vector<uint8_t>& out, int bits, int32_t value) {
+  const uint32_t stored = bits == 8 ? static_cast<uint32_t>(value + 128) : static_cast<uint32_t>(value);
+  for (int b = 0; b < bits / 8; ++b) out.push_back(static_cast<uint8_t>(stored >> (8 * b)));
+}
+
 std::string signalName(Signal signal) {
   switch (signal) {
     case Signal::Music: return "Music";
@@ -133,7 +123,7 @@ std::vector<uint8_t> synthesize(Signal signal, const PcmShape& shape, std::size_
       values[c] = std::max(low, std::min(high, values[c]));
     }
     if (signal == Signal::IdenticalChannels) values[1] = values[0];
-    for (int c = 0; c < shape.channels; ++c) putSample(pcm, shape.bits, values[c]);
+    for (int c = 0; c < shape.channels; ++c) appendSample(pcm, shape.bits, values[c]);
   }
   return pcm;
 }

@@ -1,3 +1,6 @@
+// WAV data for the tests of our encoder programs: signals with known
+// properties, the samples packed as a WAV data chunk holds them, and the
+// header around them, plain or in the ways real writers vary it.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +11,7 @@
 namespace sondrel::test {
 
 struct PcmShape {
-  int bits = 16;  // 8 (unsigned), 16 or 24
+  int bits = 16;  // 8 (unsigned), 16, 24 or 32
   int channels = 2;
   uint32_t rate = 44100;
 
@@ -24,6 +27,10 @@ enum class Signal {
 };
 
 std::string signalName(Signal signal);
+
+// Appends one sample as a WAV data chunk stores it: little-endian, 8-bit
+// samples unsigned.
+void appendSample(std::vector<uint8_t>& out, int bits, int32_t value);
 
 // `blocks` blocks of interleaved PCM, laid out as in a WAV data chunk.
 std::vector<uint8_t> synthesize(Signal signal, const PcmShape& shape, std::size_t blocks);
