@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
   }
   sondrel::audio::Engine engine;
   const std::string path = argv[1];
-  auto stream = sondrel::createStream(engine, sondrel::decoderForExtension(sondrel::ExtensionOf(path)), path,
-                                      sondrel::OpenPurpose::Conversion);
+  auto stream = sondrel::shell::createStream(engine, sondrel::shell::decoderForExtension(sondrel::shell::ExtensionOf(path)), path,
+                                      sondrel::shell::OpenPurpose::Conversion);
   if (!stream) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 1;

@@ -20,7 +20,7 @@ namespace {
 
 int usage();
 
-class TerminalPort : public sondrel::UserPort {
+class TerminalPort : public sondrel::shell::UserPort {
  public:
   void showError(const std::string& text) override { std::cerr << text << '\n'; }
   void showInfo(const std::string& text) override { std::cerr << text << '\n'; }

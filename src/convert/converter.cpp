@@ -37,7 +37,7 @@ bool fileExists(const std::string& path) {
 
 bool makeFolder(const std::string& folder) {
   std::error_code ec;
-  return std::filesystem::is_directory(folder, ec) || ForceFolder(folder);
+  return std::filesystem::is_directory(folder, ec) || shell::ForceFolder(folder);
 }
 
 }  // namespace
@@ -103,8 +103,8 @@ class WmaFileWriter : public OutputWriter {
 
 }  // namespace
 
-Converter::Converter(const audio::Engine& engine, const settings::SettingsModel& settings, FileList& list,
-                     UserPort& port, ProgressView& progress, std::string programFolder)
+Converter::Converter(const audio::Engine& engine, const settings::SettingsModel& settings, shell::FileList& list,
+                     shell::UserPort& port, ProgressView& progress, std::string programFolder)
     : engine_(engine),
       settings_(settings),
       list_(list),
@@ -114,7 +114,7 @@ Converter::Converter(const audio::Engine& engine, const settings::SettingsModel&
       outputFolder_(settings.text("efolder")) {}
 
 std::string Converter::OutputFileName(const std::string& source, const std::string& extension) {
-  outputFolder_ = AddSlash(outputFolder_);
+  outputFolder_ = shell::AddSlash(outputFolder_);
   if (extension.empty()) return {};
   std::string result = UniqueOutputName(outputFolder_, source, extension, convertedCount_,
                                         settings_.check("coverwrite"), settings_.list("namecom") == 1);
@@ -158,7 +158,7 @@ void Converter::ConvertChecked(OutputFormat format) {
   progress_.setCaption(batchCaption(format));
   const int rows = list_.rowCount();
   for (int i = 0; i < rows && i < list_.rowCount(); ++i) {
-    const FileRow& row = list_.row(i);
+    const shell::FileRow& row = list_.row(i);
     if (!row.checked || !row.item) continue;
     try {
       const std::string path = row.item->fileName;
@@ -166,9 +166,9 @@ void Converter::ConvertChecked(OutputFormat format) {
       // The settings are read once per file: a change made while a batch
       // runs applies from the next file on.
       const ConversionOptions options = readConversionOptions(settings_, format, layout_);
-      const std::string source = row.item->rowKind == RowKind::CueTrack ? ReplaceBadChars(row.caption) : path;
+      const std::string source = row.item->rowKind == shell::RowKind::CueTrack ? ReplaceBadChars(row.caption) : path;
       const std::string output = OutputFileName(source, options.extension);
-      progress_.setFileLabel("Convert File:" + FileNameOf(path));
+      progress_.setFileLabel("Convert File:" + shell::FileNameOf(path));
       if (!progress_.isShowing()) progress_.showProgress();
       ConvertFile(i, output, options);
     } catch (const ConversionError& e) {
@@ -178,15 +178,15 @@ void Converter::ConvertChecked(OutputFormat format) {
   }
 }
 
-Converter::Source Converter::openSource(const TAudioItem& item) {
+Converter::Source Converter::openSource(const shell::TAudioItem& item) {
   Source source;
-  source.stream = createStream(engine_, item.decoder, item.fileName, OpenPurpose::Conversion);
+  source.stream = shell::createStream(engine_, item.decoder, item.fileName, shell::OpenPurpose::Conversion);
   if (!source.stream) throw ConversionError("Error creating stream!");
   source.length = source.stream->length();
-  source.isCueTrack = item.rowKind == RowKind::CueTrack;
+  source.isCueTrack = item.rowKind == shell::RowKind::CueTrack;
   // The stretch of a cue track: seek to its start, stop at its end.
   if (source.isCueTrack) {
-    const TrackLimits limits = applyTrackLimits(*source.stream, item);
+    const shell::TrackLimits limits = shell::applyTrackLimits(*source.stream, item);
     source.partStart = limits.start;
     source.partEnd = limits.end;
     source.stream->addSync(audio::SyncKind::Position, source.partEnd, [this] { endReached_ = true; });
@@ -241,7 +241,7 @@ void Converter::pump(audio::Stream& feed, OutputWriter& writer, const Source& so
 }
 
 void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const ConversionOptions& options) {
-  const TAudioItem item = *list_.row(rowIndex).item;
+  const shell::TAudioItem item = *list_.row(rowIndex).item;
   cancelRequested_ = false;
   endReached_ = false;
   layout_ = options.layout;

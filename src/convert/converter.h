@@ -35,7 +35,7 @@ class OutputWriter;
 
 class Converter {
  public:
-  Converter(const audio::Engine& engine, const settings::SettingsModel& settings, FileList& list, UserPort& port,
+  Converter(const audio::Engine& engine, const settings::SettingsModel& settings, shell::FileList& list, shell::UserPort& port,
             ProgressView& progress, std::string programFolder);
 
   // Where outputs go; mirrors the output folder setting.
@@ -58,7 +58,7 @@ class Converter {
   // fed from) and where the source's tags are carried into the output (after
   // the file is complete).
   std::function<void(audio::Stream& feed)> attachEffects;
-  std::function<void(OutputFormat format, const TAudioItem& source, const std::string& outputPath)> transferTags;
+  std::function<void(OutputFormat format, const shell::TAudioItem& source, const std::string& outputPath)> transferTags;
 
  private:
   struct Source;
@@ -67,7 +67,7 @@ class Converter {
   std::string OutputFileName(const std::string& source, const std::string& extension);
   // Converts one row to `outputPath`; throws ConversionError when it fails.
   void ConvertFile(int row, const std::string& outputPath, const ConversionOptions& options);
-  Source openSource(const TAudioItem& item);
+  Source openSource(const shell::TAudioItem& item);
   std::unique_ptr<OutputWriter> startWriter(audio::Stream& feed, const ConversionOptions& options,
                                       const std::string& outputPath);
   void pump(audio::Stream& feed, OutputWriter& writer, const Source& source);
@@ -75,8 +75,8 @@ class Converter {
 
   const audio::Engine& engine_;
   const settings::SettingsModel& settings_;
-  FileList& list_;
-  UserPort& port_;
+  shell::FileList& list_;
+  shell::UserPort& port_;
   ProgressView& progress_;
   std::string programFolder_;
   std::string outputFolder_;

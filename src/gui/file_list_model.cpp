@@ -22,7 +22,7 @@ QIcon iconForExtension(const std::string& ext) {
 }
 }  // namespace
 
-FileListModel::FileListModel(FileList& list, QObject* parent) : QAbstractTableModel(parent), list_(list) {
+FileListModel::FileListModel(shell::FileList& list, QObject* parent) : QAbstractTableModel(parent), list_(list) {
   list_.setObserver(this);
 }
 
@@ -33,7 +33,7 @@ int FileListModel::columnCount(const QModelIndex& parent) const { return parent.
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= list_.rowCount()) return {};
-  const FileRow& row = list_.row(index.row());
+  const shell::FileRow& row = list_.row(index.row());
   switch (role) {
     case Qt::DisplayRole:
       switch (index.column()) {

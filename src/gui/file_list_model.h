@@ -8,10 +8,10 @@
 
 namespace sondrel::gui {
 
-class FileListModel : public QAbstractTableModel, public FileListObserver {
+class FileListModel : public QAbstractTableModel, public shell::FileListObserver {
   Q_OBJECT
  public:
-  explicit FileListModel(FileList& list, QObject* parent = nullptr);
+  explicit FileListModel(shell::FileList& list, QObject* parent = nullptr);
   ~FileListModel() override;
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -35,7 +35,7 @@ class FileListModel : public QAbstractTableModel, public FileListObserver {
   void focusMoved(int row);
 
  private:
-  FileList& list_;
+  shell::FileList& list_;
 };
 
 }  // namespace sondrel::gui

@@ -134,7 +134,7 @@ void Tfrmmain::FormCreate() {
 
   const std::string& dataFolder = folders().data;
   std::error_code ec;
-  if (!std::filesystem::is_directory(dataFolder, ec) && !ForceFolder(dataFolder)) {
+  if (!std::filesystem::is_directory(dataFolder, ec) && !shell::ForceFolder(dataFolder)) {
     // The program goes on without a skin; settings then take their defaults.
     showError("Cannot create " + dataFolder);
     return;
@@ -321,7 +321,7 @@ void Tfrmmain::showEvent(QShowEvent* event) {
   for (const QString& arg : commandLineFiles_) {
     std::error_code ec;
     const std::string path = std::filesystem::absolute(arg.toStdString(), ec).lexically_normal().string();
-    if (IsSupportedFile(path)) fileList().addFile(path);
+    if (shell::IsSupportedFile(path)) fileList().addFile(path);
   }
 }
 
@@ -338,7 +338,7 @@ bool Tfrmmain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tfrmmain::RefreshCommands() {
-  const CommandStates s = fileList().commandStates(false);
+  const shell::CommandStates s = fileList().commandStates(false);
   buttons_["btnconvert"]->setEnabled(s.convert);
   for (const char* name : kConvertActions) actions_[name]->setEnabled(s.convert);
   for (const char* name : kRowActions) actions_[name]->setEnabled(s.rowCommands);
@@ -376,7 +376,7 @@ void Tfrmmain::btnaddClick() {
   QFileDialog dialog(this, "Select Audio Files");
   dialog.setObjectName("audioopen");
   dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setNameFilters(dialogFilters(kOpenDialogFilter));
+  dialog.setNameFilters(dialogFilters(shell::kOpenDialogFilter));
   if (dialog.exec() == QDialog::Accepted)
     for (const QString& f : dialog.selectedFiles()) fileList().addFile(f.toStdString());
   RefreshCommands();

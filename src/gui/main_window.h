@@ -30,14 +30,14 @@ class FileListModel;
 class Tfrmoption;
 class Tfrmenc;
 
-class Tfrmmain : public QMainWindow, public UserPort, public settings::SettingsHost {
+class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::SettingsHost {
   Q_OBJECT
  public:
   // Shows `session` and attaches itself as its front end while it lives.
   Tfrmmain(session::Session& session, QStringList commandLineFiles, QWidget* splash = nullptr);
   ~Tfrmmain() override;
 
-  FileList& fileList() { return session_.fileList(); }
+  shell::FileList& fileList() { return session_.fileList(); }
   settings::SettingsModel& settings() { return session_.settings(); }
   convert::Converter& converter() { return session_.converter(); }
   Tfrmenc* progressWindow() { return frmenc_; }

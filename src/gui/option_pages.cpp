@@ -124,7 +124,7 @@ class PageBuilder {
       const QString chosen =
           QFileDialog::getExistingDirectory(dialog, QString(), QString::fromStdString(model.text("efolder")));
       if (chosen.isEmpty()) return;
-      model.setText("efolder", AddSlash(chosen.toStdString()));
+      model.setText("efolder", shell::AddSlash(chosen.toStdString()));
       binder.refresh();
     });
     whole(line({folder, browse}));

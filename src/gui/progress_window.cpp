@@ -24,7 +24,7 @@ QProgressBar* gauge(QWidget* parent, const char* name) {
 }
 }  // namespace
 
-Tfrmenc::Tfrmenc(const settings::SettingsModel& settings, UserPort& port, QWidget* mainWindow)
+Tfrmenc::Tfrmenc(const settings::SettingsModel& settings, shell::UserPort& port, QWidget* mainWindow)
     : QDialog(mainWindow), settings_(settings), port_(port), mainWindow_(mainWindow) {
   setObjectName("frmenc");
   setWindowTitle("Convert Audio Files");

@@ -20,7 +20,7 @@ namespace sondrel::gui {
 class Tfrmenc : public QDialog, public convert::ProgressView {
   Q_OBJECT
  public:
-  Tfrmenc(const settings::SettingsModel& settings, UserPort& port, QWidget* mainWindow);
+  Tfrmenc(const settings::SettingsModel& settings, shell::UserPort& port, QWidget* mainWindow);
 
   // Called by Cancel before the window closes.
   void setCancelHandler(std::function<void()> handler) { onCancel_ = std::move(handler); }
@@ -48,7 +48,7 @@ class Tfrmenc : public QDialog, public convert::ProgressView {
 
  private:
   const settings::SettingsModel& settings_;
-  UserPort& port_;
+  shell::UserPort& port_;
   QWidget* mainWindow_;
   QLabel* lname_;
   QProgressBar* onebar_;

@@ -12,9 +12,9 @@ Folders Folders::ofThisProgram() {
   std::error_code ec;
   const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
   Folders folders;
-  folders.program = AddSlash(ec ? std::filesystem::current_path(ec).string() : exe.parent_path().string());
-  folders.data = documentsFolder() + "qorv/";
-  folders.music = musicFolder();
+  folders.program = shell::AddSlash(ec ? std::filesystem::current_path(ec).string() : exe.parent_path().string());
+  folders.data = shell::documentsFolder() + "qorv/";
+  folders.music = shell::musicFolder();
   return folders;
 }
 

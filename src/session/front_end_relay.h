@@ -11,9 +11,9 @@
 
 namespace sondrel::session {
 
-class UserPortRelay : public UserPort {
+class UserPortRelay : public shell::UserPort {
  public:
-  void attach(UserPort* port) { port_ = port; }
+  void attach(shell::UserPort* port) { port_ = port; }
   void showError(const std::string& text) override {
     if (port_) port_->showError(text);
   }
@@ -28,7 +28,7 @@ class UserPortRelay : public UserPort {
   }
 
  private:
-  UserPort* port_ = nullptr;
+  shell::UserPort* port_ = nullptr;
 };
 
 class ProgressRelay : public convert::ProgressView {

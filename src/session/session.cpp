@@ -28,8 +28,8 @@ void installEffects(convert::Converter& converter, const settings::SettingsModel
 Session::Session(Folders folders)
     : folders_(std::move(folders)),
       engine_(std::make_unique<audio::Engine>()),
-      list_(std::make_unique<FileList>(*engine_, port_)),
-      cueReader_(std::make_unique<CueSheetReader>(*engine_, *list_, port_)),
+      list_(std::make_unique<shell::FileList>(*engine_, port_)),
+      cueReader_(std::make_unique<shell::CueSheetReader>(*engine_, *list_, port_)),
       settings_(std::make_unique<settings::SettingsModel>(folders_.data, folders_.music, folders_.skin())),
       converter_(std::make_unique<convert::Converter>(*engine_, *settings_, *list_, port_, progress_,
                                                       folders_.program)) {
@@ -43,7 +43,7 @@ Session::~Session() {
   list_->setCueExpander(nullptr);
 }
 
-void Session::attach(UserPort* port, convert::ProgressView* progress, settings::SettingsHost* host) {
+void Session::attach(shell::UserPort* port, convert::ProgressView* progress, settings::SettingsHost* host) {
   port_.attach(port);
   progress_.attach(progress);
   host_ = host;

@@ -21,7 +21,7 @@ class SettingsModel;
 namespace sondrel::convert {
 class Converter;
 }
-namespace sondrel {
+namespace sondrel::shell {
 class FileList;
 class CueSheetReader;
 }
@@ -38,11 +38,11 @@ class Session : private settings::SettingsHost {
   // The front end that shows messages, status and progress, and hears about
   // settings changes; nullptr detaches. Whatever is attached must stay alive
   // until it is detached or the session ends.
-  void attach(UserPort* port, convert::ProgressView* progress, settings::SettingsHost* host = nullptr);
+  void attach(shell::UserPort* port, convert::ProgressView* progress, settings::SettingsHost* host = nullptr);
 
   const Folders& folders() const { return folders_; }
   audio::Engine& engine() { return *engine_; }
-  FileList& fileList() { return *list_; }
+  shell::FileList& fileList() { return *list_; }
   settings::SettingsModel& settings() { return *settings_; }
   convert::Converter& converter() { return *converter_; }
 
@@ -64,8 +64,8 @@ class Session : private settings::SettingsHost {
   ProgressRelay progress_;
   settings::SettingsHost* host_ = nullptr;
   std::unique_ptr<audio::Engine> engine_;
-  std::unique_ptr<FileList> list_;
-  std::unique_ptr<CueSheetReader> cueReader_;
+  std::unique_ptr<shell::FileList> list_;
+  std::unique_ptr<shell::CueSheetReader> cueReader_;
   std::unique_ptr<settings::SettingsModel> settings_;
   std::unique_ptr<convert::Converter> converter_;
 };

@@ -67,7 +67,7 @@ bool cueImageTakesApeTag(int format, int aacFormat) {
 
 SettingsModel::SettingsModel(std::filesystem::path dataFolder, std::string musicFolder,
                              std::filesystem::path skinFolder)
-    : dataFolder_(std::move(dataFolder)), musicFolder_(AddSlash(musicFolder)) {
+    : dataFolder_(std::move(dataFolder)), musicFolder_(shell::AddSlash(musicFolder)) {
   const auto& all = controls();
   states_.resize(all.size());
   for (int i = 0; i < static_cast<int>(all.size()); ++i) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace sondrel {
+namespace sondrel::shell {
 
 enum class RowKind : uint8_t {
   Empty = 0,     // before the row is filled
@@ -25,4 +25,4 @@ struct TAudioItem {
   int32_t trackLength = 0;    // seconds
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

@@ -6,7 +6,7 @@
 
 namespace fs = std::filesystem;
 
-namespace sondrel {
+namespace sondrel::shell {
 namespace {
 
 bool isFile(const std::string& path) {
@@ -65,4 +65,4 @@ LocatedAudio locateCueAudioFile(const std::string& name, const std::string& cueP
   return result;
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

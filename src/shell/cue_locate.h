@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace sondrel {
+namespace sondrel::shell {
 
 struct LocatedAudio {
   std::optional<std::string> path;  // the file found
@@ -19,4 +19,4 @@ struct LocatedAudio {
 // write it, is also tried with slashes and by its last part beside the sheet.
 LocatedAudio locateCueAudioFile(const std::string& name, const std::string& cuePath);
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

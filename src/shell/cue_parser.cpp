@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace sondrel {
+namespace sondrel::shell {
 namespace {
 
 enum class Command { Track, Index00, Index01, Title, Performer, File, RemDate, RemGenre, RemComment };
@@ -193,4 +193,4 @@ CueSheetSlot parseCueSheet(const std::vector<std::string>& lines, CueVariant var
   return slot;
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

@@ -6,7 +6,7 @@
 
 #include "shell/cue_sheet.h"
 
-namespace sondrel {
+namespace sondrel::shell {
 
 // Commands are recognised by the first word of a line, so a title that happens
 // to hold a command word ("FILE 13") stays a title. Tracks are taken in their
@@ -14,4 +14,4 @@ namespace sondrel {
 // of its own takes the values up to the next INDEX 01 of the sheet.
 CueSheetSlot parseCueSheet(const std::vector<std::string>& lines, CueVariant variant);
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace sondrel {
+namespace sondrel::shell {
 
 // Where a sheet came from decides whose pregap a gap between tracks is, and
 // whether FILE lines name the audio.
@@ -38,4 +38,4 @@ struct CueSheetSlot {
   int32_t trackCount() const { return static_cast<int32_t>(tracks.size()); }
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

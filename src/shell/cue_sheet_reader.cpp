@@ -16,7 +16,7 @@
 #include "shell/embedded_cue.h"
 #include "shell/list_texts.h"
 
-namespace sondrel {
+namespace sondrel::shell {
 namespace {
 
 enum class SheetRead { Ok, TooLarge, Failed };
@@ -184,4 +184,4 @@ void CueSheetReader::appendRow(int slotIndex, size_t track, const AudioFacts& au
   list_.appendRow(std::move(row));
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

@@ -14,7 +14,7 @@
 #include "shell/file_list.h"
 #include "shell/user_port.h"
 
-namespace sondrel {
+namespace sondrel::shell {
 
 class CueSheetReader : public CueExpander {
  public:
@@ -60,4 +60,4 @@ class CueSheetReader : public CueExpander {
   std::string cueAudioFile_;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace sondrel {
+namespace sondrel::shell {
 namespace {
 
 void appendUtf8(std::string& out, uint32_t cp) {
@@ -116,4 +116,4 @@ std::vector<std::string> cueSheetLines(std::string_view bytes) {
   return lines;
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

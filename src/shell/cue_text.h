@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sondrel {
+namespace sondrel::shell {
 
 // Real sheets are a few kilobytes even for hundreds of tracks; anything larger
 // is not a cue sheet, and refusing it keeps the work and memory bounded.
@@ -18,4 +18,4 @@ constexpr size_t kMaxCueSheetBytes = 1024 * 1024;
 // Windows-1252, so accented titles of older sheets keep their letters.
 std::vector<std::string> cueSheetLines(std::string_view bytes);
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace sondrel {
+namespace sondrel::shell {
 namespace {
 
 std::optional<int64_t> decimal(std::string_view digits) {
@@ -71,4 +71,4 @@ TrackSpanResult trackSpan(const CueSheetSlot& slot, size_t i, CueVariant variant
   return result;
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

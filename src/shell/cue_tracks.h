@@ -8,7 +8,7 @@
 
 #include "shell/cue_sheet.h"
 
-namespace sondrel {
+namespace sondrel::shell {
 
 // Whole seconds of an index time "mm:ss:ff"; the frames are dropped. Nothing
 // when the minutes or seconds are not plain decimal numbers, when there is no
@@ -39,4 +39,4 @@ bool endsAtNextTrack(const CueSheetSlot& slot, size_t i, CueVariant variant);
 // give length 0.
 TrackSpanResult trackSpan(const CueSheetSlot& slot, size_t i, CueVariant variant, int64_t fileSeconds);
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <vector>
 
-namespace sondrel {
+namespace sondrel::shell {
 namespace {
 
 std::string upper(std::string s) {
@@ -131,4 +131,4 @@ std::unique_ptr<audio::Stream> openRowStream(const audio::Engine& engine, const 
   return stream;
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

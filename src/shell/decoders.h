@@ -10,7 +10,7 @@
 #include "audio/engine.h"
 #include "shell/audio_item.h"
 
-namespace sondrel {
+namespace sondrel::shell {
 
 enum Decoder : uint8_t {
   kDecoderNone = 0,
@@ -72,4 +72,4 @@ TrackLimits applyTrackLimits(audio::Stream& stream, const TAudioItem& item);
 std::unique_ptr<audio::Stream> openRowStream(const audio::Engine& engine, const TAudioItem& item,
                                              OpenPurpose purpose, TrackLimits* limits = nullptr);
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

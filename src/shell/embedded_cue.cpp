@@ -7,7 +7,7 @@
 #include "formats/ape_tag.h"
 #include "formats/text_encoding.h"
 
-namespace sondrel {
+namespace sondrel::shell {
 
 EmbeddedCue readEmbeddedCue(const std::string& path) {
   EmbeddedCue cue;
@@ -31,4 +31,4 @@ EmbeddedCue readEmbeddedCue(const std::string& path) {
   return cue;
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

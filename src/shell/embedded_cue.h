@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace sondrel {
+namespace sondrel::shell {
 
 enum class EmbeddedCueState {
   None,      // no APE 2.0 tag, or no "Cuesheet" item with text in it
@@ -21,4 +21,4 @@ struct EmbeddedCue {
 // sheet of many tracks keeps its last tracks.
 EmbeddedCue readEmbeddedCue(const std::string& path);
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

@@ -7,7 +7,7 @@
 
 #include "shell/list_texts.h"
 
-namespace sondrel {
+namespace sondrel::shell {
 namespace {
 
 constexpr std::array<std::string_view, 27> kSupported = {
@@ -45,4 +45,4 @@ bool IsDroppable(const std::string& name) {
   return IsSupportedFile(name) || std::find(kDropOnly.begin(), kDropOnly.end(), ext) != kDropOnly.end();
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace sondrel {
+namespace sondrel::shell {
 
 // Folder scan and command line: 27 extensions.
 bool IsSupportedFile(const std::string& name);
@@ -16,4 +16,4 @@ std::string LowerExtension(const std::string& name);
 // The open dialog's filter in the "Label|patterns|Label|patterns" form.
 extern const char* const kOpenDialogFilter;
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

@@ -9,7 +9,7 @@
 
 namespace fs = std::filesystem;
 
-namespace sondrel {
+namespace sondrel::shell {
 namespace {
 
 std::string totalSelectedText(int count) { return "Total selected:" + std::to_string(count); }
@@ -254,4 +254,4 @@ CommandStates FileList::commandStates(bool playbackExists) const {
   return s;
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

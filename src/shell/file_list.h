@@ -13,7 +13,7 @@
 #include "shell/audio_item.h"
 #include "shell/user_port.h"
 
-namespace sondrel {
+namespace sondrel::shell {
 
 struct FileRow {
   std::string caption;      // file name, or a cue track's title
@@ -122,4 +122,4 @@ class FileList {
   std::chrono::steady_clock::time_point lastBreath_;
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-namespace sondrel {
+namespace sondrel::shell {
 
 std::string AddSlash(const std::string& path) {
   if (path.empty() || path.back() == '/') return path;
@@ -45,4 +45,4 @@ std::string standardFolder(QStandardPaths::StandardLocation location) {
 std::string documentsFolder() { return standardFolder(QStandardPaths::DocumentsLocation); }
 std::string musicFolder() { return standardFolder(QStandardPaths::MusicLocation); }
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace sondrel {
+namespace sondrel::shell {
 
 // The path with "/" appended unless it is empty or already ends in one.
 std::string AddSlash(const std::string& path);
@@ -19,4 +19,4 @@ bool ForceFolder(const std::string& path);
 std::string documentsFolder();
 std::string musicFolder();
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-namespace sondrel {
+namespace sondrel::shell {
 
 std::string SizeText(int64_t n) {
   if (n <= 1024) return std::to_string(n) + " Bytes";
@@ -63,4 +63,4 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

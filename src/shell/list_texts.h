@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace sondrel {
+namespace sondrel::shell {
 
 // "1024 Bytes", "1 KB", "3 MB", "2 GB": whole numbers, truncated.
 std::string SizeText(int64_t bytes);
@@ -23,4 +23,4 @@ std::string ExtensionOf(const std::string& path);
 // The file name without its folder.
 std::string FileNameOf(const std::string& path);
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace sondrel {
+namespace sondrel::shell {
 
 class UserPort {
  public:
@@ -26,4 +26,4 @@ class SilentPort : public UserPort {
   void setStatus(int, const std::string&) override {}
 };
 
-}  // namespace sondrel
+}  // namespace sondrel::shell

@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 
 using namespace sondrel;
+using namespace sondrel::shell;
 using sondrel::test::fixture;
 
 namespace {

@@ -16,6 +16,7 @@
 #include "support/test_support.h"
 
 using namespace sondrel;
+using namespace sondrel::shell;
 using namespace sondrel::convert;
 using sondrel::test::fixture;
 namespace fs = std::filesystem;

@@ -7,6 +7,7 @@
 #include "shell/cue_text.h"
 
 using namespace sondrel;
+using namespace sondrel::shell;
 using namespace sondrel::test;
 namespace fs = std::filesystem;
 

@@ -8,6 +8,7 @@
 #include "shell/embedded_cue.h"
 
 using namespace sondrel;
+using namespace sondrel::shell;
 using namespace sondrel::test;
 
 namespace {

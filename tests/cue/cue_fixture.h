@@ -16,6 +16,8 @@
 
 namespace sondrel::test {
 
+using namespace sondrel::shell;
+
 // What a row tells about its track.
 struct TrackRow {
   std::string caption;

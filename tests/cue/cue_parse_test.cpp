@@ -7,6 +7,7 @@
 #include "shell/cue_tracks.h"
 
 using namespace sondrel;
+using namespace sondrel::shell;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "cue_fixture.h"
 
 using namespace sondrel;
+using namespace sondrel::shell;
 using namespace sondrel::test;
 
 namespace {

@@ -9,6 +9,7 @@
 #include "shell/list_texts.h"
 
 using namespace sondrel;
+using namespace sondrel::shell;
 using namespace sondrel::test;
 namespace fs = std::filesystem;
 

@@ -16,6 +16,7 @@
 #include "support/test_support.h"
 
 using namespace sondrel;
+using namespace sondrel::shell;
 namespace fs = std::filesystem;
 
 namespace {

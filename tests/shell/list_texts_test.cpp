@@ -8,6 +8,7 @@
 #include "support/test_support.h"
 
 using namespace sondrel;
+using namespace sondrel::shell;
 
 TEST(ListTexts, SizeTextBoundaries) {
   const std::pair<int64_t, const char*> cases[] = {

@@ -9,7 +9,7 @@
 
 namespace sondrel::test {
 
-class RecordingPort : public UserPort {
+class RecordingPort : public shell::UserPort {
  public:
   void showError(const std::string& t) override { errors.push_back(t); }
   void showInfo(const std::string& t) override { infos.push_back(t); }
