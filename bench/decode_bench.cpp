@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   }
   sondrel::audio::Engine engine;
   const std::string path = argv[1];
-  auto stream = sondrel::shell::createStream(engine, sondrel::shell::decoderForExtension(sondrel::shell::ExtensionOf(path)), path,
+  auto stream = sondrel::shell::createStream(engine, sondrel::shell::decoderForExtension(sondrel::shell::extensionOf(path)), path,
                                       sondrel::shell::OpenPurpose::Conversion);
   if (!stream) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);

@@ -168,7 +168,7 @@ void Converter::ConvertChecked(OutputFormat format) {
       const ConversionOptions options = readConversionOptions(settings_, format, layout_);
       const std::string source = row.item->rowKind == shell::RowKind::CueTrack ? ReplaceBadChars(row.caption) : path;
       const std::string output = OutputFileName(source, options.extension);
-      progress_.setFileLabel("Convert File:" + shell::FileNameOf(path));
+      progress_.setFileLabel("Convert File:" + shell::fileNameOf(path));
       if (!progress_.isShowing()) progress_.showProgress();
       ConvertFile(i, output, options);
     } catch (const ConversionError& e) {

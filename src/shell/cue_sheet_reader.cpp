@@ -89,7 +89,7 @@ bool CueSheetReader::addEmbeddedCue(const std::string& path) {
 
 std::optional<CueSheetReader::AudioFacts> CueSheetReader::openAudio(const std::string& path) {
   cueAudioFile_ = path;
-  const auto info = readStreamInfo(engine_, ExtensionOf(path), path);
+  const auto info = readStreamInfo(engine_, extensionOf(path), path);
   if (!info) return std::nullopt;
   return AudioFacts{path, *info, FileSizeText(path)};
 }
@@ -149,7 +149,7 @@ void CueSheetReader::buildEmbeddedRows(int slotIndex, const std::string& path) {
 
 bool CueSheetReader::appendStretchRow(int slotIndex, size_t track, CueVariant variant, const AudioFacts& audio) {
   CueSheetSlot& sheet = slots_[static_cast<size_t>(slotIndex)];
-  const TrackSpanResult result = trackSpan(sheet, track, variant, WholeSeconds(audio.info.duration));
+  const TrackSpanResult result = trackSpan(sheet, track, variant, wholeSeconds(audio.info.duration));
   if (!result.span) {
     port_.showError(invalidTimeText(result.badTime));
     return false;
@@ -162,13 +162,13 @@ bool CueSheetReader::appendStretchRow(int slotIndex, size_t track, CueVariant va
 
 void CueSheetReader::appendRow(int slotIndex, size_t track, const AudioFacts& audio, RowKind kind) {
   const CueTrack& t = slots_[static_cast<size_t>(slotIndex)].tracks[track];
-  const std::string ext = ExtensionOf(audio.path);
+  const std::string ext = extensionOf(audio.path);
   FileRow row;
   row.caption = captionOf(t, track);
-  row.lengthText = LengthText(t.trackLength);
+  row.lengthText = lengthText(t.trackLength);
   row.sizeText = audio.sizeText;
-  row.typeText = TypeText(ext);
-  row.infoText = InformationText(audio.info.sampleRate, audio.info.channels, audio.info.bitsPerSample);
+  row.typeText = typeText(ext);
+  row.infoText = informationText(audio.info.sampleRate, audio.info.channels, audio.info.bitsPerSample);
   row.iconExtension = ext;
   row.item = std::make_unique<TAudioItem>();
   row.item->rowKind = kind;

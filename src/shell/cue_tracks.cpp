@@ -32,7 +32,7 @@ std::optional<int32_t> CueSeconds(std::string_view time) {
   return static_cast<int32_t>(total);
 }
 
-int64_t WholeSeconds(double duration) {
+int64_t wholeSeconds(double duration) {
   if (!std::isfinite(duration) || duration <= 0) return 0;
   // Far beyond any track time, and small enough to count in milliseconds.
   constexpr double kLongest = 1e12;

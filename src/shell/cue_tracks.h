@@ -16,7 +16,7 @@ namespace sondrel::shell {
 std::optional<int32_t> CueSeconds(std::string_view time);
 
 // Whole seconds of a file's duration, as its length column shows it.
-int64_t WholeSeconds(double duration);
+int64_t wholeSeconds(double duration);
 
 struct TrackSpan {
   int32_t start = 0;

@@ -29,19 +29,19 @@ const char* const kOpenDialogFilter =
     "File(*.adx)|*.adx|AIX File(*.aix)|*.aix"
     "|MOD Musica(*.xm;*.it;*.s3m;*.mod;*.mtm;*.umx)|*.xm;*.it;*.s3m;*.mod;*.mtm;*.umx";
 
-std::string LowerExtension(const std::string& name) {
-  std::string ext = ExtensionOf(name);
+std::string lowerExtension(const std::string& name) {
+  std::string ext = extensionOf(name);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext;
 }
 
 bool IsSupportedFile(const std::string& name) {
-  const std::string ext = LowerExtension(name);
+  const std::string ext = lowerExtension(name);
   return std::find(kSupported.begin(), kSupported.end(), ext) != kSupported.end();
 }
 
-bool IsDroppable(const std::string& name) {
-  const std::string ext = LowerExtension(name);
+bool isDroppable(const std::string& name) {
+  const std::string ext = lowerExtension(name);
   return IsSupportedFile(name) || std::find(kDropOnly.begin(), kDropOnly.end(), ext) != kDropOnly.end();
 }
 

@@ -38,8 +38,8 @@ void FileList::breathe() {
 void FileList::addFile(const std::string& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec) || isInList(path)) return;
-  const std::string ext = ExtensionOf(path);
-  if (TypeText(ext) == "CUE") {
+  const std::string ext = extensionOf(path);
+  if (typeText(ext) == "CUE") {
     if (cueExpander_) cueExpander_->addCueFile(path);
     return;
   }
@@ -48,11 +48,11 @@ void FileList::addFile(const std::string& path) {
   if (!info) return;
 
   FileRow row;
-  row.caption = FileNameOf(path);
-  row.lengthText = LengthText(info->duration);
-  row.sizeText = info->decoder == kDecoderCDTrack ? CdTrackSizeText(info->duration) : FileSizeText(path);
-  row.typeText = TypeText(ext);
-  row.infoText = InformationText(info->sampleRate, info->channels, info->bitsPerSample);
+  row.caption = fileNameOf(path);
+  row.lengthText = lengthText(info->duration);
+  row.sizeText = info->decoder == kDecoderCDTrack ? cdTrackSizeText(info->duration) : FileSizeText(path);
+  row.typeText = typeText(ext);
+  row.infoText = informationText(info->sampleRate, info->channels, info->bitsPerSample);
   row.iconExtension = ext;
   row.item = std::make_unique<TAudioItem>();
   row.item->rowKind = RowKind::File;
@@ -110,10 +110,10 @@ void FileList::scanFolder(const std::string& folder, bool recursive, std::vector
 
 void FileList::dropNames(const std::vector<std::string>& names) {
   for (const auto& name : names) {
-    const std::string ext = LowerExtension(name);
+    const std::string ext = lowerExtension(name);
     std::error_code ec;
     if (ext.empty() && fs::is_directory(name, ec)) addFolderFiles(name, true);
-    else if (IsDroppable(name)) addFile(name);
+    else if (isDroppable(name)) addFile(name);
   }
 }
 

@@ -22,13 +22,13 @@ std::string FileSizeText(const std::string& path) {
   return SizeText(static_cast<int64_t>(size));
 }
 
-std::string CdTrackSizeText(double seconds) {
+std::string cdTrackSizeText(double seconds) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.2f MB", seconds * 1.764e5 / 1048576.0);
   return buf;
 }
 
-std::string LengthText(double seconds) {
+std::string lengthText(double seconds) {
   if (!(seconds > 0) || !std::isfinite(seconds)) seconds = 0;
   // Times are kept to the millisecond, as a time of day is; the rest of the
   // second is dropped.
@@ -40,25 +40,25 @@ std::string LengthText(double seconds) {
   return buf;
 }
 
-std::string InformationText(int sampleRate, int channels, int bitsPerSample) {
+std::string informationText(int sampleRate, int channels, int bitsPerSample) {
   const std::string bits = bitsPerSample != 0 ? std::to_string(bitsPerSample) + "bit" : "undefined";
   return "Sampele Rate:" + std::to_string(sampleRate) + " Hz,Channel:" + std::to_string(channels) + ",BPS:" + bits;
 }
 
-std::string TypeText(const std::string& extension) {
+std::string typeText(const std::string& extension) {
   std::string t = extension.empty() ? extension : extension.substr(1);
   std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return t;
 }
 
-std::string ExtensionOf(const std::string& path) {
+std::string extensionOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
   return path.substr(dot);
 }
 
-std::string FileNameOf(const std::string& path) {
+std::string fileNameOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }

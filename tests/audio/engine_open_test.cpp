@@ -33,7 +33,7 @@ TEST_P(InformationOpen, MatchesProbeAndDecodedLength) {
   const auto& c = GetParam();
   const std::string path = fixture(c.file);
   audio::Engine engine;
-  auto info = readStreamInfo(engine, ExtensionOf(path), path);
+  auto info = readStreamInfo(engine, extensionOf(path), path);
   ASSERT_TRUE(info.has_value()) << c.file;
   EXPECT_EQ(info->decoder, c.decoder);
   EXPECT_EQ(std::to_string(info->sampleRate), test::ffprobeStream(path, "sample_rate"));
@@ -81,7 +81,7 @@ TEST(InformationOpen, SynthesisedFormatsHaveTheirOwnLengths) {
 TEST(InformationOpen, RefusesWhatItCannotDecode) {
   audio::Engine engine;
   for (const char* bad : {"empty.mp3", "random.mp3", "folder.mp3", "no-such-file.flac"})
-    EXPECT_FALSE(readStreamInfo(engine, ExtensionOf(bad), fixture(bad)).has_value()) << bad;
+    EXPECT_FALSE(readStreamInfo(engine, extensionOf(bad), fixture(bad)).has_value()) << bad;
   // A FLAC stream named as another format is refused by that format's decoder.
   test::TempDir dir;
   std::filesystem::copy_file(fixture("lossless.flac"), dir.file("renamed.ape"));

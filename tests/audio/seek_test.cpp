@@ -17,8 +17,8 @@ namespace {
 
 std::unique_ptr<audio::Stream> openFloat(const audio::Engine& engine, const std::string& file) {
   const std::string path = fixture(file);
-  return createStream(engine, decoderForExtension(ExtensionOf(path)) == kDecoderMP4 ? kDecoderPlain
-                                                                                     : decoderForExtension(ExtensionOf(path)),
+  return createStream(engine, decoderForExtension(extensionOf(path)) == kDecoderMP4 ? kDecoderPlain
+                                                                                     : decoderForExtension(extensionOf(path)),
                       path, OpenPurpose::Conversion);
 }
 

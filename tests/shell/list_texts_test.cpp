@@ -19,18 +19,18 @@ TEST(ListTexts, SizeTextBoundaries) {
 }
 
 TEST(ListTexts, RowTexts) {
-  EXPECT_EQ(LengthText(0), "00:00:00");
-  EXPECT_EQ(LengthText(59.999), "00:00:59");
-  EXPECT_EQ(LengthText(3 * 3600 + 61.5), "03:01:01");
-  EXPECT_EQ(LengthText(25 * 3600 + 5), "01:00:05");  // hours count modulo 24
-  EXPECT_EQ(InformationText(44100, 2, 16), "Sampele Rate:44100 Hz,Channel:2,BPS:16bit");
-  EXPECT_EQ(InformationText(22050, 1, 0), "Sampele Rate:22050 Hz,Channel:1,BPS:undefined");
-  EXPECT_EQ(TypeText(".mp3"), "MP3");
-  EXPECT_EQ(TypeText(".Mp+"), "MP+");
-  EXPECT_EQ(CdTrackSizeText(60), "10.09 MB");
-  EXPECT_EQ(ExtensionOf("/music/a.b/track"), "");
-  EXPECT_EQ(ExtensionOf("/music/track.FLAC"), ".FLAC");
-  EXPECT_EQ(FileNameOf("/music/x/track.flac"), "track.flac");
+  EXPECT_EQ(lengthText(0), "00:00:00");
+  EXPECT_EQ(lengthText(59.999), "00:00:59");
+  EXPECT_EQ(lengthText(3 * 3600 + 61.5), "03:01:01");
+  EXPECT_EQ(lengthText(25 * 3600 + 5), "01:00:05");  // hours count modulo 24
+  EXPECT_EQ(informationText(44100, 2, 16), "Sampele Rate:44100 Hz,Channel:2,BPS:16bit");
+  EXPECT_EQ(informationText(22050, 1, 0), "Sampele Rate:22050 Hz,Channel:1,BPS:undefined");
+  EXPECT_EQ(typeText(".mp3"), "MP3");
+  EXPECT_EQ(typeText(".Mp+"), "MP+");
+  EXPECT_EQ(cdTrackSizeText(60), "10.09 MB");
+  EXPECT_EQ(extensionOf("/music/a.b/track"), "");
+  EXPECT_EQ(extensionOf("/music/track.FLAC"), ".FLAC");
+  EXPECT_EQ(fileNameOf("/music/x/track.flac"), "track.flac");
 }
 
 TEST(Extensions, ScanAndDropTables) {
@@ -39,8 +39,8 @@ TEST(Extensions, ScanAndDropTables) {
   for (const char* name : {"a.aiff", "a.xm", "a.adx", "a.aix", "a.umx", "a.txt", "noext"}) {
     EXPECT_FALSE(IsSupportedFile(name)) << name;
   }
-  for (const char* name : {"a.aiff", "a.XM", "a.adx", "a.aix", "a.umx", "a.flac"}) EXPECT_TRUE(IsDroppable(name)) << name;
-  EXPECT_FALSE(IsDroppable("a.txt"));
+  for (const char* name : {"a.aiff", "a.XM", "a.adx", "a.aix", "a.umx", "a.flac"}) EXPECT_TRUE(isDroppable(name)) << name;
+  EXPECT_FALSE(isDroppable("a.txt"));
 }
 
 TEST(Folders, AddSlashAndForceFolder) {
