@@ -12,21 +12,24 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home"
 mkdir -p "$HOME" "$work/out"
-now() { date +%s.%N; }
-best() { local b=999999; for r in 1 2 3; do local s; s=$(now); "$@" > /dev/null 2>&1; local e; e=$(now); b=$(echo "if ($e - $s < $b) $e - $s else $b" | bc -l); done; echo "$b"; }
+# shellcheck source=bench/lib.sh
+. "$(dirname "$0")/lib.sh"
 gen() { ffmpeg -v error -y -f lavfi -i "aevalsrc=0.3*sin(2*PI*(220+30*t)*t)|0.3*sin(2*PI*(330+10*t)*t):s=44100:d=$1" -c:a flac "$2"; }
 
 gen 600 "$work/ten.flac"
 ours=$(best "$build/sondrel-cli" convert --to wav --out "$work/out" "$work/ten.flac")
 ref=$(best ffmpeg -v error -y -i "$work/ten.flac" "$work/ref.wav")
+same_length "$work/out/ten.wav" "$work/ref.wav"
 printf 'FLAC->WAV 10 min: sondrel %.2f s, ffmpeg %.2f s, ratio %.2f (goal <= 1.1)\n' "$ours" "$ref" "$(echo "$ours / $ref" | bc -l)"
 
 ours=$(best "$build/sondrel-cli" convert --to mp3 --out "$work/out" "$work/ten.flac")
 ref=$(best sh -c "flac -dcs '$work/ten.flac' | lame --quiet --preset standard - '$work/ref.mp3'")
+same_length "$work/out/ten.mp3" "$work/ref.mp3" 1152
 printf 'FLAC->MP3 10 min: sondrel %.2f s, flac|lame %.2f s, ratio %.2f (goal <= 1.05)\n' "$ours" "$ref" "$(echo "$ours / $ref" | bc -l)"
 
 gen 900 "$work/fifteen.flac"
 gen 3600 "$work/sixty.flac"
 m15=$(/usr/bin/time -f %M "$build/sondrel-cli" convert --to wav --out "$work/out" "$work/fifteen.flac" 2>&1 >/dev/null | tail -1)
 m60=$(/usr/bin/time -f %M "$build/sondrel-cli" convert --to wav --out "$work/out" "$work/sixty.flac" 2>&1 >/dev/null | tail -1)
+same_length "$work/out/sixty.wav" "$work/sixty.flac"
 printf 'peak memory FLAC->WAV: 15 min %s KiB, 60 min %s KiB (goal < 100 MB, flat)\n' "$m15" "$m60"

@@ -10,8 +10,8 @@ seconds=${2:-60}
 ninja -C "$build" bench_effects >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-now() { date +%s.%N; }
-best() { local b=999999; for r in 1 2 3; do local s; s=$(now); "$@" > /dev/null 2>&1; local e; e=$(now); b=$(echo "if ($e - $s < $b) $e - $s else $b" | bc -l); done; echo "$b"; }
+# shellcheck source=bench/lib.sh
+. "$(dirname "$0")/lib.sh"
 
 out=$("$build/bench_effects" "$seconds")
 echo "$out" | grep -v '^chain_seconds'
@@ -20,5 +20,6 @@ chain=$(echo "$out" | awk '/^chain_seconds_per_audio_second/ { print $2 * '"$sec
 ffmpeg -v error -y -f lavfi -i "aevalsrc=0.3*sin(2*PI*(220+30*t)*t)|0.3*sin(2*PI*(330+10*t)*t):s=44100:d=$seconds" \
   -c:a pcm_s16le "$work/in.wav"
 mp3=$(best lame --quiet --preset standard "$work/in.wav" "$work/out.mp3")
+same_length "$work/out.mp3" "$work/in.wav" 1152
 printf 'MP3 encoding of %d s (lame --preset standard): %.2f s; whole chain: %.3f s = %.2f %% of it (goal < 5 %%)\n' \
   "$seconds" "$mp3" "$chain" "$(echo "100 * $chain / $mp3" | bc -l)"

@@ -12,6 +12,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/lib.sh
+. "$here/bench/lib.sh"
 mac=${1:-$here/build/bin/MAC}
 soundfont=/usr/share/sounds/sf2/default-GM.sf2
 runs=3
@@ -177,6 +179,8 @@ measure() {
             t=$(awk '{print $1 + $2}' "$work/time.txt")
             total=$(echo "$total + $t" | bc -l)
             bytes=$((bytes + $(stat -c %s "$out")))
+            # The first run also proves the output holds all of the input.
+            if [ -z "$best" ]; then same_length "$out" "$f"; fi
         done
         if [ -z "$best" ] || [ "$(echo "$total < $best" | bc -l)" = 1 ]; then best=$total; fi
         size=$bytes
@@ -188,7 +192,9 @@ printf 'corpus: %s, %.1f s of audio, %d WAV bytes\n\n' "$(cd "$corpus" && echo *
 printf '%-18s %12s %8s %14s\n' encoder bytes ratio "x real time"
 report() {
     local name=$1; shift
-    read -r seconds bytes < <(measure "$@")
+    local measured
+    measured=$(measure "$@")
+    read -r seconds bytes <<< "$measured"
     local speed="inf"
     [ "$(echo "$seconds > 0" | bc -l)" = 1 ] && speed=$(printf '%.0f' "$(echo "$audio_seconds / $seconds" | bc -l)")
     printf '%-18s %12d %7.2f%% %14s\n' "$name" "$bytes" "$(echo "100 * $bytes / $wav_bytes" | bc -l)" "$speed"

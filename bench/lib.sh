@@ -1,0 +1,45 @@
+# Shared by the benchmark scripts: timing that stops at the first failure, and
+# a check that what was timed made as much audio as the reference did.
+
+now() { date +%s.%N; }
+
+# best CMD...: the shortest wall time of three runs, in seconds. A run that
+# exits non-zero ends the benchmark: a failure must never pass for speed.
+best() {
+  local b=999999 s e log
+  log=$(mktemp)
+  for _ in 1 2 3; do
+    s=$(now)
+    if ! "$@" > /dev/null 2> "$log"; then
+      echo "benchmark command failed: $*" >&2
+      cat "$log" >&2
+      rm -f "$log"
+      exit 1
+    fi
+    e=$(now)
+    b=$(echo "if ($e - $s < $b) $e - $s else $b" | bc -l)
+  done
+  rm -f "$log"
+  echo "$b"
+}
+
+# samples FILE: how many sample frames FFmpeg decodes from the file.
+samples() {
+  local bytes
+  bytes=$(ffmpeg -v error -i "$1" -map 0:a:0 -ac 1 -f s16le - | wc -c)
+  echo $((bytes / 2))
+}
+
+# same_length OURS REFERENCE [SLACK]: ends the benchmark unless both files
+# decode to the same number of frames, give or take SLACK (an encoder's
+# padding).
+same_length() {
+  local a b slack=${3:-0}
+  a=$(samples "$1")
+  b=$(samples "$2")
+  local diff=$((a > b ? a - b : b - a))
+  if [ "$diff" -gt "$slack" ]; then
+    echo "length mismatch: $1 has $a frames, $2 has $b (slack $slack)" >&2
+    exit 1
+  fi
+}
