@@ -15,21 +15,19 @@ constexpr int kAdtsHeader = 7;
 }  // namespace
 
 void TAACfile::Reset() {
-  tags_.Reset();
+  resetStreamAndTags();
   headerType_ = HeaderType::None;
-  mpegVersion_ = profile_ = sampleRate_ = channels_ = bitRate_ = 0;
+  mpegVersion_ = profile_ = bitRate_ = 0;
   vbr_ = false;
   frames_ = 0;
-  fileSize_ = 0;
   audioBytes_ = 0;
 }
 
 bool TAACfile::Read(const std::string& path) {
   Reset();
   try {
-    auto file = InputFile::open(path);
+    auto file = openFile(path);
     if (!file || !tags_.Read(*file, path)) return false;
-    fileSize_ = file->size();
     const int64_t start = tags_.id3v2.Size();
     Bytes magic = file->read(start, 4);
     if (hasText(magic, 0, "ADIF"))
@@ -101,5 +99,7 @@ double TAACfile::Duration() const {
   if (headerType_ == HeaderType::ADTS && vbr_ && sampleRate_ > 0) return double(frames_) * 1024 / sampleRate_;
   return bitRate_ > 0 ? double(audioBytes_) * 8 / bitRate_ : 0;
 }
+
+int TAACfile::displayBitRate() const { return static_cast<int>(std::nearbyint(bitRate_ / 1000.0)); }
 
 }  // namespace sondrel::formats

@@ -11,17 +11,17 @@ constexpr int kChannels[8] = {2, 1, 2, 3, 3, 4, 4, 5};
 }  // namespace
 
 void TAC3::Reset() {
+  resetStream();
+  bitsPerSample_ = 16;
   valid_ = false;
-  sampleRate_ = channels_ = bitRate_ = 0;
-  fileSize_ = 0;
+  bitRate_ = 0;
 }
 
 bool TAC3::Read(const std::string& path) {
   Reset();
   try {
-    auto file = InputFile::open(path);
+    auto file = openFile(path);
     if (!file) return false;
-    fileSize_ = file->size();
     Bytes h;
     if (!file->readExact(0, 7, h) || h[0] != 0x0B || h[1] != 0x77) return true;
     sampleRate_ = kRates[h[4] >> 6];

@@ -4,27 +4,26 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/audio_file_reader.h"
+
 namespace sondrel::formats {
 
-class TAC3 {
+// Its samples count as 16 bits, as a decoder gives them.
+class TAC3 : public AudioFileReader {
  public:
   TAC3() { Reset(); }
   void Reset();
-  bool Read(const std::string& path);
+  bool Read(const std::string& path) override;
 
-  bool Valid() const { return valid_; }
-  int SampleRate() const { return sampleRate_; }
-  int Channels() const { return channels_; }
-  int BitsPerSample() const { return 16; }
+  bool Valid() const override { return valid_; }
   int BitRate() const { return bitRate_; }  // kbit/s
-  int64_t FileSize() const { return fileSize_; }
-  double Duration() const;
+  double Duration() const override;
+  int displayBitRate() const override { return bitRate_; }
   double Ratio() const;
 
  private:
   bool valid_ = false;
-  int sampleRate_ = 0, channels_ = 0, bitRate_ = 0;
-  int64_t fileSize_ = 0;
+  int bitRate_ = 0;
 };
 
 }  // namespace sondrel::formats

@@ -30,11 +30,10 @@ Bytes blockHeader(int type, bool last, int64_t length) {
 
 }  // namespace
 
-void TFLACfile::resetStream() {
+void TFLACfile::resetFileLayout() {
+  resetStream();
   id3v2_.Reset();
-  sampleRate_ = channels_ = bitsPerSample_ = 0;
   samples_ = 0;
-  fileSize_ = 0;
   streamStart_ = streamInfoEnd_ = audioOffset_ = 0;
   signature_ = false;
   metadataValid_ = false;
@@ -42,7 +41,7 @@ void TFLACfile::resetStream() {
 }
 
 void TFLACfile::Reset() {
-  resetStream();
+  resetFileLayout();
   for (auto& f : fields_) f.clear();
   extras_.clear();
   vendor_.clear();
@@ -66,12 +65,11 @@ bool TFLACfile::Read(const std::string& path) {
 }
 
 bool TFLACfile::readStream(const std::string& path, bool parseComments) {
-  resetStream();
+  resetFileLayout();
   try {
-    auto file = InputFile::open(path);
+    auto file = openFile(path);
     if (!file) return false;
     id3v2_.Read(*file);
-    fileSize_ = file->size();
     streamStart_ = ID3v2TagSize(*file);
     Bytes head;
     if (!file->readExact(streamStart_, 42, head) || !hasText(head, 0, "fLaC")) return true;
@@ -125,6 +123,14 @@ bool TFLACfile::readStream(const std::string& path, bool parseComments) {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+std::vector<TagSummary> TFLACfile::tagsPresent() const {
+  std::vector<TagSummary> tags;
+  if (hasComments_)
+    tags.push_back({"Vorbis", Title(), Artist(), Album(), Date(), Genre(), Comment(), TrackNumberValue(TrackString())});
+  if (id3v2_.Present()) tags.push_back(summarize(id3v2_));
+  return tags;
 }
 
 bool TFLACfile::Valid() const {

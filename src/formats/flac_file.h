@@ -9,11 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "formats/audio_file_reader.h"
 #include "formats/id3v2.h"
 
 namespace sondrel::formats {
 
-class TFLACfile {
+class TFLACfile : public AudioFileReader {
  public:
   // The comment names kept in fields of their own, in reading order.
   static constexpr std::array<std::string_view, 28> kFieldNames = {
@@ -25,19 +26,15 @@ class TFLACfile {
   TFLACfile() { Reset(); }
   void Reset();
   // Reads header and comments; returns Valid().
-  bool Read(const std::string& path);
+  bool Read(const std::string& path) override;
   // Writes the comment fields; `allFields` false limits them to the first
   // twenty names (no PERFORMER to ISRC, no LYRICS, no extra items).
   bool Write(const std::string& path, bool allFields = true);
 
-  bool Valid() const;
-  int SampleRate() const { return sampleRate_; }
-  int Channels() const { return channels_; }
-  int BitsPerSample() const { return bitsPerSample_; }
+  bool Valid() const override;
   uint64_t Samples() const { return samples_; }
-  int64_t FileSize() const { return fileSize_; }
   int64_t AudioOffset() const { return audioOffset_; }
-  double Duration() const { return sampleRate_ > 0 ? double(samples_) / sampleRate_ : 0; }
+  double Duration() const override { return secondsOf(samples_); }
   double Ratio() const;
   std::string ChannelModeName() const;
 
@@ -59,6 +56,9 @@ class TFLACfile {
   TID3v2& ID3v2() { return id3v2_; }
   const TID3v2& ID3v2() const { return id3v2_; }
 
+  // The comments, then an ID3v2 tag in front of the stream.
+  std::vector<TagSummary> tagsPresent() const override;
+
  private:
   struct Block {
     int type = 0;
@@ -66,12 +66,10 @@ class TFLACfile {
     int64_t length = 0;
   };
   bool readStream(const std::string& path, bool parseComments);
-  void resetStream();
+  void resetFileLayout();
 
   TID3v2 id3v2_;
-  int sampleRate_ = 0, channels_ = 0, bitsPerSample_ = 0;
   uint64_t samples_ = 0;
-  int64_t fileSize_ = 0;
   int64_t streamStart_ = 0;    // where "fLaC" is
   int64_t streamInfoEnd_ = 0;  // end of the STREAMINFO block
   int64_t audioOffset_ = 0;

@@ -110,14 +110,19 @@ std::optional<int64_t> readableBodyStart(const Frame& frame, int version) {
   return frame.bodyOffset;
 }
 
-// Decodes text of the given ID3v2 encoding up to its terminator.
-std::string decodeText(uint8_t encoding, ByteView data) {
+bool startsWithBigEndianBom(ByteView data) { return data.size() >= 2 && data[0] == 0xFE && data[1] == 0xFF; }
+
+// Decodes text of the given ID3v2 encoding up to its terminator. UTF-16 of
+// encoding 1 should start with a BOM; without one it is taken in the byte
+// order of an earlier string of the frame (the strings of a frame share one),
+// else as little-endian, the order of the writers that leave the BOM out.
+std::string decodeText(uint8_t encoding, ByteView data, bool frameIsBigEndian = false) {
   if (encoding == 1 || encoding == 2) {
-    bool bigEndian = encoding == 2;
+    bool bigEndian = encoding == 2 || frameIsBigEndian;
     if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
       bigEndian = false;
       data = data.subspan(2);
-    } else if (data.size() >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
+    } else if (startsWithBigEndianBom(data)) {
       bigEndian = true;
       data = data.subspan(2);
     }
@@ -308,9 +313,10 @@ bool TID3v2::Read(InputFile& in) {
       const Bytes& b = slots[s];
       if (b.size() <= skip) return {};
       ByteView rest = ByteView(b).subspan(skip);
+      const bool bigEndian = b[0] == 1 && startsWithBigEndianBom(rest);
       rest = rest.subspan(skipTerminated(b[0], rest));
       // A link is always Latin-1 whatever its description's encoding.
-      return decodeText(s == kLink ? 0 : b[0], rest);
+      return decodeText(s == kLink ? 0 : b[0], rest, bigEndian);
     };
     title_ = text(kTitle);
     if (title_.empty()) title_ = text(kContentGroup);

@@ -6,10 +6,9 @@
 namespace sondrel::formats {
 
 void TMonkey::Reset() {
-  tags_.Reset();
-  version_ = compressionLevel_ = sampleRate_ = channels_ = bitsPerSample_ = 0;
+  resetStreamAndTags();
+  version_ = compressionLevel_ = 0;
   samples_ = 0;
-  fileSize_ = 0;
 }
 
 double TMonkey::Ratio() const { return LosslessRatio(fileSize_, samples_, channels_, bitsPerSample_); }
@@ -17,9 +16,8 @@ double TMonkey::Ratio() const { return LosslessRatio(fileSize_, samples_, channe
 bool TMonkey::Read(const std::string& path) {
   Reset();
   try {
-    auto file = InputFile::open(path);
+    auto file = openFile(path);
     if (!file || !tags_.Read(*file, path)) return false;
-    fileSize_ = file->size();
     const int64_t start = tags_.id3v2.Size();
     Bytes head;
     if (!file->readExact(start, 6, head) || !hasText(head, 0, "MAC ")) return true;

@@ -70,12 +70,9 @@ uint16_t TMPEGaudio::FrameLength(const FrameData& f) {
 }
 
 void TMPEGaudio::Reset() {
-  id3v1_.Reset();
-  id3v2_.Reset();
-  ape_.Reset();
+  resetStreamAndTags();
   frame_ = FrameData{};
   vbr_ = VBRData{};
-  fileLength_ = 0;
   audioStart_ = 0;
   audioEnd_ = 0;
 }
@@ -117,11 +114,10 @@ bool TMPEGaudio::searchChunk(const uint8_t* c, size_t bytesRead) {
 bool TMPEGaudio::Read(const std::string& path) {
   Reset();
   try {
-    auto file = InputFile::open(path);
+    auto file = openFile(path);
     if (!file) return false;
-    if (id3v2_.Read(*file) && id3v1_.Read(*file, path)) {
-      fileLength_ = file->size();
-      const int64_t start = id3v2_.Size();
+    if (tags_.id3v2.Read(*file) && tags_.id3v1.Read(*file, path)) {
+      const int64_t start = tags_.id3v2.Size();
       uint8_t chunk[kChunk];
       for (int64_t chunkStart = start;; chunkStart += kChunk) {
         Bytes data = file->read(chunkStart, kChunk);
@@ -130,22 +126,25 @@ bool TMPEGaudio::Read(const std::string& path) {
         if (searchChunk(chunk, data.size())) {
           frame_.Position += chunkStart;
           audioStart_ = frame_.Position;
-          audioEnd_ = fileLength_ - id3v1_.TagTotalSize();
+          audioEnd_ = fileSize_ - tags_.id3v1.TagTotalSize();
           break;
         }
         if (data.size() < kChunk) break;
       }
     }
     // An MPEG file without a recognisable frame reports no tags either.
-    if (!frame_.Found) Reset();
+    if (!frame_.Found) {
+      Reset();
+    } else {
+      sampleRate_ = TableSampleRate(frame_);
+      channels_ = frame_.ModeIndex == 3 ? 1 : 2;
+    }
     return true;
   } catch (const std::exception&) {
     Reset();
     return false;
   }
 }
-
-int TMPEGaudio::SampleRate() const { return frame_.Found ? TableSampleRate(frame_) : 0; }
 
 int TMPEGaudio::BitRate() const {
   if (!frame_.Found) return 0;
@@ -164,11 +163,6 @@ double TMPEGaudio::Duration() const {
 bool TMPEGaudio::Valid() const {
   auto rate = static_cast<uint16_t>(BitRate());
   return frame_.Found && rate >= 8 && rate <= 448 && Duration() >= 0.1;
-}
-
-int TMPEGaudio::Channels() const {
-  if (!frame_.Found) return 0;
-  return frame_.ModeIndex == 3 ? 1 : 2;
 }
 
 std::string TMPEGaudio::ChannelModeName() const {

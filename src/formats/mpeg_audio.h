@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "formats/ape_tag.h"
-#include "formats/id3v1.h"
-#include "formats/id3v2.h"
+#include "formats/tagged_audio_file_reader.h"
 
 namespace sondrel::formats {
 
-class TMPEGaudio {
+// The APE tag is not read with the stream: only callers that show tags want it.
+class TMPEGaudio : public TaggedAudioFileReader {
  public:
   struct FrameData {
     bool Found = false;
@@ -35,26 +34,18 @@ class TMPEGaudio {
   TMPEGaudio() { Reset(); }
   void Reset();
   // True when the file could be read, whether or not it holds MPEG audio.
-  bool Read(const std::string& path);
+  bool Read(const std::string& path) override;
 
-  bool Valid() const;
-  int SampleRate() const;
+  bool Valid() const override;
   int BitRate() const;  // kbit/s
-  double Duration() const;
-  int Channels() const;
+  int displayBitRate() const override { return BitRate(); }
+  double Duration() const override;
   std::string ChannelModeName() const;
-  int64_t FileLength() const { return fileLength_; }
+  int64_t FileLength() const { return fileSize_; }
   int64_t AudioStart() const { return audioStart_; }
   int64_t AudioEnd() const { return audioEnd_; }
   const FrameData& Frame() const { return frame_; }
   const VBRData& VBR() const { return vbr_; }
-
-  TID3v1& ID3v1() { return id3v1_; }
-  TID3v2& ID3v2() { return id3v2_; }
-  TAPETag& APEtag() { return ape_; }
-  const TID3v1& ID3v1() const { return id3v1_; }
-  const TID3v2& ID3v2() const { return id3v2_; }
-  const TAPETag& APEtag() const { return ape_; }
 
   // Frame header arithmetic, exposed for the tests of hand-built streams.
   static bool IsFrameHeader(const uint8_t* header);
@@ -67,12 +58,8 @@ class TMPEGaudio {
  private:
   bool searchChunk(const uint8_t* chunk, size_t bytesRead);
 
-  TID3v1 id3v1_;
-  TID3v2 id3v2_;
-  TAPETag ape_;
   FrameData frame_;
   VBRData vbr_;
-  int64_t fileLength_ = 0;
   int64_t audioStart_ = 0;
   int64_t audioEnd_ = 0;
 };

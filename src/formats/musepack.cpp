@@ -26,20 +26,18 @@ bool readVarint(ByteView b, size_t& pos, uint64_t& value) {
 }  // namespace
 
 void TMPEGplus::Reset() {
-  tags_.Reset();
-  streamVersion_ = sampleRate_ = channels_ = channelMode_ = storedBitRate_ = 0;
+  resetStreamAndTags();
+  streamVersion_ = channelMode_ = storedBitRate_ = 0;
   frameCount_ = 0;
   samples8_ = 0;
-  fileSize_ = 0;
 }
 
 bool TMPEGplus::Read(const std::string& path) {
   Reset();
   try {
-    auto file = InputFile::open(path);
+    auto file = openFile(path);
     if (!file) return false;
     if (!tags_.id3v2.Read(*file)) return false;
-    fileSize_ = file->size();
     if (fileSize_ <= 0) return false;
     const int64_t start = tags_.id3v2.Size();
     Bytes h = file->read(start, 32);
@@ -113,7 +111,7 @@ uint64_t TMPEGplus::Samples() const {
   return streamVersion_ == 8 ? samples8_ : uint64_t(frameCount_) * kFrameSamples;
 }
 
-double TMPEGplus::Duration() const { return sampleRate_ > 0 ? double(Samples()) / sampleRate_ : 0; }
+double TMPEGplus::Duration() const { return secondsOf(Samples()); }
 
 int64_t TMPEGplus::audioBytes() const {
   return fileSize_ - tags_.id3v2.Size() - (tags_.ape.Present() ? tags_.ape.Size() : 0) -

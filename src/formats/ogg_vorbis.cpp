@@ -70,12 +70,10 @@ int averageKbps(int64_t bytes, double duration) {
 }  // namespace
 
 void TOggVorbis::Reset() {
+  resetStream();
   id3v2_.Reset();
-  channels_ = 0;
-  sampleRate_ = 0;
   nominalBitRate_ = 0;
   samples_ = 0;
-  fileSize_ = 0;
   id3v2Size_ = 0;
   title_.clear();
   artist_.clear();
@@ -91,9 +89,8 @@ void TOggVorbis::Reset() {
 bool TOggVorbis::Read(const std::string& path) {
   Reset();
   try {
-    auto file = InputFile::open(path);
+    auto file = openFile(path);
     if (!file || !id3v2_.Read(*file)) return false;
-    fileSize_ = file->size();
     id3v2Size_ = ID3v2TagSize(*file);
     auto first = readOggPageHeader(*file, id3v2Size_);
     if (!first) return true;
@@ -131,6 +128,14 @@ double TOggVorbis::Duration() const {
   if (nominalBitRate_ > 0 && channels_ > 0)
     return double(fileSize_ - id3v2Size_) / nominalBitRate_ / channels_ / 125 * 2;
   return 0;
+}
+
+std::vector<TagSummary> TOggVorbis::tagsPresent() const {
+  std::vector<TagSummary> tags;
+  if (hasComments_)
+    tags.push_back({"Vorbis", title_, artist_, album_, year_, genre_, comment_, track_});
+  if (id3v2_.Present() && id3v2_.Size() > 0) tags.push_back(summarize(id3v2_));
+  return tags;
 }
 
 int TOggVorbis::BitRate() const { return averageKbps(fileSize_ - id3v2Size_, Duration()); }

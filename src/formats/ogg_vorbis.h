@@ -4,28 +4,29 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "formats/audio_file_reader.h"
 #include "formats/id3v2.h"
 #include "formats/vorbis_comment.h"
 
 namespace sondrel::formats {
 
-class TOggVorbis {
+class TOggVorbis : public AudioFileReader {
  public:
   TOggVorbis() { Reset(); }
   void Reset();
-  bool Read(const std::string& path);
+  bool Read(const std::string& path) override;
   // Rewrites the comment packet with the current fields.
   bool Write(const std::string& path);
 
-  bool Valid() const;
-  int Channels() const { return channels_; }
-  int SampleRate() const { return sampleRate_; }
+  bool Valid() const override;
   int NominalBitRate() const { return nominalBitRate_; }  // kbit/s
   uint64_t Samples() const { return samples_; }
-  int64_t FileSize() const { return fileSize_; }
-  double Duration() const;
+  double Duration() const override;
   int BitRate() const;  // average kbit/s
+  // BitRate() as the property window keeps it, in 16 bits.
+  int displayBitRate() const override { return static_cast<uint16_t>(BitRate()); }
   std::string ChannelModeName() const;
 
   const std::string& Title() const { return title_; }
@@ -48,13 +49,13 @@ class TOggVorbis {
   TID3v2& ID3v2() { return id3v2_; }
   const TID3v2& ID3v2() const { return id3v2_; }
 
+  // The comments, then an ID3v2 tag that takes room in front of the stream.
+  std::vector<TagSummary> tagsPresent() const override;
+
  private:
   TID3v2 id3v2_;
-  int channels_ = 0;
-  int sampleRate_ = 0;
   int nominalBitRate_ = 0;
   uint64_t samples_ = 0;
-  int64_t fileSize_ = 0;
   int64_t id3v2Size_ = 0;
   std::string title_, artist_, album_, year_, genre_, comment_, vendor_;
   uint8_t track_ = 0;

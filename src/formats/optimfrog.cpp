@@ -9,16 +9,19 @@ constexpr int kBits[11] = {8, 8, 16, 16, 24, 24, 32, 32, -32, -32, -32};
 }
 
 void TOptimFrog::Reset() {
-  tags_.Reset();
+  resetStreamAndTags();
   signature_ = false;
-  sampleRate_ = channels_ = sampleType_ = channelConfig_ = encoderId_ = compressionId_ = 0;
+  setSampleType(0);
+  channelConfig_ = encoderId_ = compressionId_ = 0;
   samples_ = 0;
-  fileSize_ = 0;
 }
 
-int TOptimFrog::BitsPerSample() const { return sampleType_ >= 0 && sampleType_ <= 10 ? kBits[sampleType_] : 0; }
+void TOptimFrog::setSampleType(int type) {
+  sampleType_ = type;
+  bitsPerSample_ = type >= 0 && type <= 10 ? kBits[type] : 0;
+}
 
-double TOptimFrog::Ratio() const { return LosslessRatio(fileSize_, samples_, channels_, BitsPerSample()); }
+double TOptimFrog::Ratio() const { return LosslessRatio(fileSize_, samples_, channels_, bitsPerSample_); }
 
 bool TOptimFrog::Valid() const {
   return signature_ && sampleRate_ >= 1 && sampleType_ <= 10 && channelConfig_ <= 1 && compressionId_ / 8 < 10;
@@ -27,15 +30,12 @@ bool TOptimFrog::Valid() const {
 bool TOptimFrog::Read(const std::string& path) {
   Reset();
   try {
-    auto file = InputFile::open(path);
-    if (!file) return false;
-    tags_.Read(*file, path);
-    fileSize_ = file->size();
-    Bytes h;
-    if (!file->readExact(tags_.id3v2.Size(), 23, h) || !hasText(h, 0, "OFR ")) return false;
+    const std::optional<Bytes> header = openAndReadHeader(path, 23);
+    if (!header || !hasText(*header, 0, "OFR ")) return false;
+    const Bytes& h = *header;
     signature_ = true;
     uint64_t total = le32(h, 8) | uint64_t(le16(h, 12)) << 32;
-    sampleType_ = h[14];
+    setSampleType(h[14]);
     channelConfig_ = h[15];
     channels_ = channelConfig_ + 1;
     samples_ = channelConfig_ < 64 ? total >> channelConfig_ : 0;

@@ -12,20 +12,17 @@ constexpr int64_t kMaxCommentBytes = 10 * 255 * 255;
 }  // namespace
 
 void TSpeex::Reset() {
+  resetStream();
   comments_.Reset();
-  channels_ = 0;
-  sampleRate_ = 0;
   nominalBitRate_ = 0;
   samples_ = 0;
-  fileSize_ = 0;
 }
 
 bool TSpeex::Read(const std::string& path) {
   Reset();
   try {
-    auto file = InputFile::open(path);
+    auto file = openFile(path);
     if (!file) return false;
-    fileSize_ = file->size();
     int64_t next = 0;
     int pages = 0;
     bool boundary = false;
@@ -49,6 +46,11 @@ bool TSpeex::Read(const std::string& path) {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+std::vector<TagSummary> TSpeex::tagsPresent() const {
+  if (!comments_.HasComments()) return {};
+  return {summarize(comments_)};
 }
 
 double TSpeex::Duration() const {

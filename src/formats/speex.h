@@ -3,37 +3,37 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "formats/audio_file_reader.h"
 #include "formats/vorbis_comment.h"
 
 namespace sondrel::formats {
 
-class TSpeex {
+class TSpeex : public AudioFileReader {
  public:
   TSpeex() { Reset(); }
   void Reset();
-  bool Read(const std::string& path);
+  bool Read(const std::string& path) override;
 
-  bool Valid() const;
-  int Channels() const { return channels_; }
-  int SampleRate() const { return sampleRate_; }
+  bool Valid() const override;
   uint64_t Samples() const { return samples_; }
-  int64_t FileSize() const { return fileSize_; }
-  double Duration() const;
+  double Duration() const override;
   int BitRate() const;  // kbit/s over the whole file
+  // BitRate() as the property window keeps it, in 16 bits.
+  int displayBitRate() const override { return static_cast<uint16_t>(BitRate()); }
   double Ratio() const;
   std::string ChannelModeName() const;
 
   TVorbisComment& VorbisComment() { return comments_; }
   const TVorbisComment& VorbisComment() const { return comments_; }
 
+  std::vector<TagSummary> tagsPresent() const override;
+
  private:
   TVorbisComment comments_;
-  int channels_ = 0;
-  int sampleRate_ = 0;
   int nominalBitRate_ = 0;
   uint64_t samples_ = 0;
-  int64_t fileSize_ = 0;
 };
 
 }  // namespace sondrel::formats

@@ -6,11 +6,10 @@
 namespace sondrel::formats {
 
 void TTTA::Reset() {
-  tags_.Reset();
+  resetStreamAndTags();
   valid_ = false;
-  audioFormat_ = sampleRate_ = channels_ = bitsPerSample_ = 0;
+  audioFormat_ = 0;
   samples_ = 0;
-  fileSize_ = 0;
 }
 
 double TTTA::Ratio() const { return LosslessRatio(fileSize_, samples_, channels_, bitsPerSample_); }
@@ -18,12 +17,10 @@ double TTTA::Ratio() const { return LosslessRatio(fileSize_, samples_, channels_
 bool TTTA::Read(const std::string& path) {
   Reset();
   try {
-    auto file = InputFile::open(path);
-    if (!file) return false;
-    tags_.Read(*file, path);
-    fileSize_ = file->size();
-    Bytes h;
-    if (!file->readExact(tags_.id3v2.Size(), 22, h) || !hasText(h, 0, "TTA1")) return true;
+    const std::optional<Bytes> header = openAndReadHeader(path, 22);
+    if (!header) return false;
+    const Bytes& h = *header;
+    if (!hasText(h, 0, "TTA1")) return true;
     valid_ = true;
     audioFormat_ = le16(h, 4);
     channels_ = le16(h, 6);

@@ -4,39 +4,26 @@
 #include <cstdint>
 #include <string>
 
-#include "formats/tag_set.h"
+#include "formats/tagged_audio_file_reader.h"
 
 namespace sondrel::formats {
 
-class TTTA {
+class TTTA : public TaggedAudioFileReader {
  public:
   TTTA() { Reset(); }
   void Reset();
-  bool Read(const std::string& path);
+  bool Read(const std::string& path) override;
 
-  bool Valid() const { return valid_; }
+  bool Valid() const override { return valid_; }
   int AudioFormat() const { return audioFormat_; }
-  int SampleRate() const { return sampleRate_; }
-  int Channels() const { return channels_; }
-  int BitsPerSample() const { return bitsPerSample_; }
   uint64_t Samples() const { return samples_; }
-  int64_t FileSize() const { return fileSize_; }
-  double Duration() const { return sampleRate_ > 0 ? double(samples_) / sampleRate_ : 0; }
+  double Duration() const override { return secondsOf(samples_); }
   double Ratio() const;
 
-  TID3v1& ID3v1() { return tags_.id3v1; }
-  TID3v2& ID3v2() { return tags_.id3v2; }
-  TAPETag& APEtag() { return tags_.ape; }
-  const TID3v1& ID3v1() const { return tags_.id3v1; }
-  const TID3v2& ID3v2() const { return tags_.id3v2; }
-  const TAPETag& APEtag() const { return tags_.ape; }
-
  private:
-  TagSet tags_;
   bool valid_ = false;
-  int audioFormat_ = 0, sampleRate_ = 0, channels_ = 0, bitsPerSample_ = 0;
+  int audioFormat_ = 0;
   uint64_t samples_ = 0;
-  int64_t fileSize_ = 0;
 };
 
 }  // namespace sondrel::formats

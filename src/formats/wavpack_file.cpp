@@ -32,14 +32,19 @@ int customSampleRate(ByteView block) {
 }  // namespace
 
 void TWAVPackfile::Reset() {
+  resetStream();
   ape_.Reset();
   valid_ = false;
-  version_ = sampleRate_ = channels_ = bitsPerSample_ = 0;
+  version_ = 0;
   samples_ = 0;
-  fileSize_ = 0;
 }
 
 double TWAVPackfile::Ratio() const { return LosslessRatio(fileSize_, samples_, channels_, bitsPerSample_); }
+
+std::vector<TagSummary> TWAVPackfile::tagsPresent() const {
+  if (!ape_.Present()) return {};
+  return {summarize(ape_)};
+}
 
 std::string TWAVPackfile::ChannelModeName() const {
   if (channels_ == 1) return "Mono";
@@ -50,11 +55,10 @@ std::string TWAVPackfile::ChannelModeName() const {
 bool TWAVPackfile::Read(const std::string& path) {
   Reset();
   try {
-    auto file = InputFile::open(path);
+    auto file = openFile(path);
     if (!file) return false;
     // A file too short for an APE footer may still be read.
     if (!ape_.Read(*file)) ape_.Reset();
-    fileSize_ = file->size();
     Bytes magic = file->read(0, 4);
     if (hasText(magic, 0, "wvpk")) valid_ = readVersion4(*file);
     else if (hasText(magic, 0, "RIFF")) valid_ = readVersion3(*file);

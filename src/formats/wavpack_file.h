@@ -3,30 +3,30 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "formats/ape_tag.h"
+#include "formats/audio_file_reader.h"
 
 namespace sondrel::formats {
 
-class TWAVPackfile {
+class TWAVPackfile : public AudioFileReader {
  public:
   TWAVPackfile() { Reset(); }
   void Reset();
-  bool Read(const std::string& path);
+  bool Read(const std::string& path) override;
 
-  bool Valid() const { return valid_; }
+  bool Valid() const override { return valid_; }
   int Version() const { return version_; }
-  int SampleRate() const { return sampleRate_; }
-  int Channels() const { return channels_; }
-  int BitsPerSample() const { return bitsPerSample_; }
   uint64_t Samples() const { return samples_; }
-  int64_t FileSize() const { return fileSize_; }
-  double Duration() const { return sampleRate_ > 0 ? double(samples_) / sampleRate_ : 0; }
+  double Duration() const override { return secondsOf(samples_); }
   double Ratio() const;
   std::string ChannelModeName() const;
 
   TAPETag& APEtag() { return ape_; }
   const TAPETag& APEtag() const { return ape_; }
+
+  std::vector<TagSummary> tagsPresent() const override;
 
  private:
   bool readVersion4(class InputFile& file);
@@ -34,9 +34,8 @@ class TWAVPackfile {
 
   TAPETag ape_;
   bool valid_ = false;
-  int version_ = 0, sampleRate_ = 0, channels_ = 0, bitsPerSample_ = 0;
+  int version_ = 0;
   uint64_t samples_ = 0;
-  int64_t fileSize_ = 0;
 };
 
 }  // namespace sondrel::formats

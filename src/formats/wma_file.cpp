@@ -42,21 +42,20 @@ constexpr int64_t kMaxObject = 1 << 20;
 }  // namespace
 
 void TWMAfile::Reset() {
-  channels_ = sampleRate_ = 0;
+  resetStream();
   maxBitRate_ = bytesPerSecond_ = 0;
-  fileSize_ = 0;
   title_.clear();
   author_.clear();
   copyright_.clear();
   description_.clear();
+  attributes_.reset();
 }
 
 bool TWMAfile::Read(const std::string& path) {
   Reset();
   try {
-    auto file = InputFile::open(path);
+    auto file = openFile(path);
     if (!file) return false;
-    fileSize_ = file->size();
     Bytes head;
     if (!file->readExact(0, 30, head) || !isGuid(head, 0, kHeader)) return true;
     const int64_t headerEnd = std::min<int64_t>(int64_t(le64(head, 16) & 0x7FFFFFFFFFFFFFFF), fileSize_);
@@ -98,6 +97,14 @@ bool TWMAfile::Read(const std::string& path) {
 bool TWMAfile::Valid() const {
   return maxBitRate_ > 0 && maxBitRate_ < 320000 && (channels_ == 1 || channels_ == 2) && sampleRate_ >= 8000 &&
          sampleRate_ <= 96000 && bytesPerSecond_ > 0 && bytesPerSecond_ < 40000;
+}
+
+std::vector<TagSummary> TWMAfile::tagsPresent() const {
+  if (!attributes_) return {};
+  const WMAAttributes& a = *attributes_;
+  auto track = parseInteger(a.TrackNumber);
+  return {{"WMA", a.Title, a.Author, a.AlbumTitle, a.Year, a.Genre, a.Description,
+           track && *track > 0 && *track < 65536 ? static_cast<unsigned>(*track) : 0}};
 }
 
 int TWMAfile::BitRate() const { return Valid() ? static_cast<int>(bytesPerSecond_ * 8 / 1000) : 0; }

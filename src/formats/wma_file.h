@@ -2,24 +2,31 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "formats/audio_file_reader.h"
+#include "formats/wma_attributes.h"
 
 namespace sondrel::formats {
 
-class TWMAfile {
+class TWMAfile : public AudioFileReader {
  public:
   TWMAfile() { Reset(); }
   void Reset();
-  bool Read(const std::string& path);
+  bool Read(const std::string& path) override;
+  // The attributes are read apart (ReadWMAAttributes, through TagLib) and
+  // only by callers that show tags; they hand them over here.
+  void attachAttributes(WMAAttributes attributes) { attributes_ = std::move(attributes); }
 
-  bool Valid() const;
-  int Channels() const { return channels_; }
-  int SampleRate() const { return sampleRate_; }
+  bool Valid() const override;
   uint32_t MaxBitRate() const { return maxBitRate_; }  // bit/s, from the file properties
   uint32_t AverageBytesPerSecond() const { return bytesPerSecond_; }
-  int64_t FileSize() const { return fileSize_; }
-  int BitRate() const;     // kbit/s, 0 unless Valid
-  double Duration() const;  // 0 unless Valid
+  int BitRate() const;  // kbit/s, 0 unless Valid
+  double Duration() const override;  // 0 unless Valid
+  int displayBitRate() const override { return BitRate(); }
   std::string ChannelModeName() const;
 
   // Text of the content description objects.
@@ -28,11 +35,13 @@ class TWMAfile {
   const std::string& Copyright() const { return copyright_; }
   const std::string& Description() const { return description_; }
 
+  // The attached attributes as a tag.
+  std::vector<TagSummary> tagsPresent() const override;
+
  private:
-  int channels_ = 0, sampleRate_ = 0;
   uint32_t maxBitRate_ = 0, bytesPerSecond_ = 0;
-  int64_t fileSize_ = 0;
   std::string title_, author_, copyright_, description_;
+  std::optional<WMAAttributes> attributes_;
 };
 
 }  // namespace sondrel::formats

@@ -35,6 +35,10 @@ TEST(ID3v2, TextEncodingsOfEveryVersion) {
       {3, std::string("\x01\xFE\xFF\0A\0B", 7), "AB"},                     // UTF-16 BE
       {4, std::string("\x03") + "\xE6\x97\xA5 x", "\xE6\x97\xA5 x"},      // UTF-8
       {4, std::string("\x02\0X\0Y", 5), "XY"},                             // UTF-16 BE without BOM
+      // Encoding 1 promises a BOM; the writers that leave it out write little-endian.
+      {3, std::string("\x01" "H\0\xE9\0\xE5\x65", 7), "H\xC3\xA9\xE6\x97\xA5"},
+      {4, std::string("\x01" "H\0\xE9\0\xE5\x65", 7), "H\xC3\xA9\xE6\x97\xA5"},
+      {2, std::string("\x01" "H\0\xE9\0\xE5\x65\0\0", 9), "H\xC3\xA9\xE6\x97\xA5"},
       {2, latin1Text("  old  "), "old"},
   };
   test::TempDir dir;
@@ -81,6 +85,25 @@ TEST(ID3v2, CommentLinkAndFallbackFrames) {
   EXPECT_EQ(tag.Link(), "http://x");
   EXPECT_EQ(tag.Artist(), "Original");
   EXPECT_EQ(tag.Title(), "Group");
+}
+
+// The strings of one frame share a byte order, so a comment text without a BOM
+// takes the one its description declared.
+TEST(ID3v2, Utf16CommentTextWithoutBomFollowsTheDescription) {
+  struct Case {
+    const char* name;
+    std::string body;  // after encoding and language
+  } cases[] = {
+      {"little-endian description", std::string("\xFF\xFE" "d\0\0\0" "O\0k\0", 10)},
+      {"big-endian description", std::string("\xFE\xFF\0d\0\0" "\0O\0k", 10)},
+      {"description without BOM", std::string("d\0\0\0" "O\0k\0", 8)},
+      {"empty big-endian description", std::string("\xFE\xFF\0\0" "\0O\0k", 8)},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    writeAll(dir.file("a.mp3"), id3v2Tag(3, id3v2Frame(3, "COMM", std::string("\x01" "eng", 4) + c.body)) + kAudio);
+    EXPECT_EQ(readTag(dir.file("a.mp3")).Comment(), "Ok") << c.name;
+  }
 }
 
 TEST(ID3v2, LongBodiesAreCutTo500BytesAndLargeV24FramesAreWalked) {
