@@ -70,7 +70,7 @@ bool TFLACfile::readStream(const std::string& path, bool parseComments) {
     auto file = openFile(path);
     if (!file) return false;
     id3v2_.Read(*file);
-    streamStart_ = ID3v2TagSize(*file);
+    streamStart_ = id3v2TagSize(*file);
     Bytes head;
     if (!file->readExact(streamStart_, 42, head) || !hasText(head, 0, "fLaC")) return true;
     signature_ = true;
@@ -128,7 +128,7 @@ bool TFLACfile::readStream(const std::string& path, bool parseComments) {
 std::vector<TagSummary> TFLACfile::tagsPresent() const {
   std::vector<TagSummary> tags;
   if (hasComments_)
-    tags.push_back({"Vorbis", Title(), Artist(), Album(), Date(), Genre(), Comment(), TrackNumberValue(TrackString())});
+    tags.push_back({"Vorbis", Title(), Artist(), Album(), Date(), Genre(), Comment(), trackNumberValue(TrackString())});
   if (id3v2_.Present()) tags.push_back(summarize(id3v2_));
   return tags;
 }

@@ -31,9 +31,9 @@ constexpr std::array<std::string_view, 148> kGenres = {
 
 }  // namespace
 
-std::span<const std::string_view> GenreTable() { return kGenres; }
+std::span<const std::string_view> genreTable() { return kGenres; }
 
-uint8_t GenreIndexOf(std::string_view name) {
+uint8_t genreIndexOf(std::string_view name) {
   if (name.empty()) return 255;
   for (size_t i = 0; i < kGenres.size(); ++i)
     if (equalsIgnoreCase(kGenres[i], name)) return static_cast<uint8_t>(i);

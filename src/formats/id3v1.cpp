@@ -87,7 +87,7 @@ void TID3v1::SetArtist(std::string_view value) { setWithLong(artist_, longArtist
 void TID3v1::SetAlbum(std::string_view value) { setWithLong(album_, longAlbum_, value); }
 void TID3v1::SetComment(std::string_view value) { setWithLong(comment_, longComment_, value); }
 void TID3v1::SetYear(std::string_view value) { year_ = utf8Prefix(trimControlRight(value), 4); }
-void TID3v1::SetGenre(std::string_view name) { genreIndex_ = GenreIndexOf(name); }
+void TID3v1::SetGenre(std::string_view name) { genreIndex_ = genreIndexOf(name); }
 void TID3v1::SetTrack(uint8_t track) {
   track_ = track;
   setByCaller_ |= kTrack;

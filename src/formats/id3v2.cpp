@@ -231,7 +231,7 @@ Bytes carriedFrames(InputFile& file, const Header& header) {
 
 }  // namespace
 
-int64_t ID3v2TagSize(InputFile& file) {
+int64_t id3v2TagSize(InputFile& file) {
   auto header = readHeader(file);
   return header ? header->size : 0;
 }

@@ -12,7 +12,7 @@ namespace sondrel::formats {
 
 // Bytes taken by an ID3v2 tag at the start of the file (header, frames,
 // padding and footer), 0 when there is none or it claims more than the file.
-int64_t ID3v2TagSize(InputFile& file);
+int64_t id3v2TagSize(InputFile& file);
 
 class TID3v2 {
  public:

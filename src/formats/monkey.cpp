@@ -11,7 +11,7 @@ void TMonkey::Reset() {
   samples_ = 0;
 }
 
-double TMonkey::Ratio() const { return LosslessRatio(fileSize_, samples_, channels_, bitsPerSample_); }
+double TMonkey::Ratio() const { return losslessRatio(fileSize_, samples_, channels_, bitsPerSample_); }
 
 bool TMonkey::Read(const std::string& path) {
   Reset();

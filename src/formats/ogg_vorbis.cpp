@@ -91,7 +91,7 @@ bool TOggVorbis::Read(const std::string& path) {
   try {
     auto file = openFile(path);
     if (!file || !id3v2_.Read(*file)) return false;
-    id3v2Size_ = ID3v2TagSize(*file);
+    id3v2Size_ = id3v2TagSize(*file);
     auto first = readOggPageHeader(*file, id3v2Size_);
     if (!first) return true;
     Bytes ident = file->read(first->offset + first->headerSize(), 30);
@@ -158,7 +158,7 @@ bool TOggVorbis::Write(const std::string& path) {
   try {
     auto file = InputFile::open(path);
     if (!file) return false;
-    const int64_t start = ID3v2TagSize(*file);
+    const int64_t start = id3v2TagSize(*file);
     auto first = readOggPageHeader(*file, start);
     if (!first) return false;
     const int64_t headerStart = first->offset + first->totalSize();

@@ -52,7 +52,7 @@ std::unique_ptr<AudioFileReader> readWma(const std::string& path) {
   auto reader = std::make_unique<TWMAfile>();
   if (!reader->Read(path)) return nullptr;
   WMAAttributes attributes;
-  if (ReadWMAAttributes(path, attributes)) reader->attachAttributes(std::move(attributes));
+  if (readWmaAttributes(path, attributes)) reader->attachAttributes(std::move(attributes));
   return reader;
 }
 

@@ -21,7 +21,7 @@ void TOptimFrog::setSampleType(int type) {
   bitsPerSample_ = type >= 0 && type <= 10 ? kBits[type] : 0;
 }
 
-double TOptimFrog::Ratio() const { return LosslessRatio(fileSize_, samples_, channels_, bitsPerSample_); }
+double TOptimFrog::Ratio() const { return losslessRatio(fileSize_, samples_, channels_, bitsPerSample_); }
 
 bool TOptimFrog::Valid() const {
   return signature_ && sampleRate_ >= 1 && sampleType_ <= 10 && channelConfig_ <= 1 && compressionId_ / 8 < 10;

@@ -9,7 +9,7 @@ namespace sondrel::formats {
 
 TagSummary summarize(const TAPETag& t) {
   return {"APE", t.GetField("Title"), t.GetField("Artist"), t.GetField("Album"), t.GetField("Year"),
-          t.GetField("Genre"), t.GetField("Comment"), TrackNumberValue(t.GetField("Track"))};
+          t.GetField("Genre"), t.GetField("Comment"), trackNumberValue(t.GetField("Track"))};
 }
 
 TagSummary summarize(const TID3v1& t) {

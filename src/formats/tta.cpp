@@ -12,7 +12,7 @@ void TTTA::Reset() {
   samples_ = 0;
 }
 
-double TTTA::Ratio() const { return LosslessRatio(fileSize_, samples_, channels_, bitsPerSample_); }
+double TTTA::Ratio() const { return losslessRatio(fileSize_, samples_, channels_, bitsPerSample_); }
 
 bool TTTA::Read(const std::string& path) {
   Reset();

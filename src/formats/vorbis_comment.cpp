@@ -52,9 +52,9 @@ std::string TVorbisComment::Comment() const {
   return v.empty() ? Field("DESCRIPTION") : v;
 }
 
-uint8_t TVorbisComment::Track() const { return TrackNumberValue(Field("TRACKNUMBER")); }
+uint8_t TVorbisComment::Track() const { return trackNumberValue(Field("TRACKNUMBER")); }
 
-uint8_t TrackNumberValue(std::string_view text) {
+uint8_t trackNumberValue(std::string_view text) {
   auto number = parseInteger(text.substr(0, text.find('/')));
   return number && *number >= 0 && *number <= 255 ? static_cast<uint8_t>(*number) : 0;
 }

@@ -48,6 +48,6 @@ class TVorbisComment {
 };
 
 // TRACKNUMBER text to a number: the part before "/", 0 when not a number.
-uint8_t TrackNumberValue(std::string_view text);
+uint8_t trackNumberValue(std::string_view text);
 
 }  // namespace sondrel::formats

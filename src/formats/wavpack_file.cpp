@@ -39,7 +39,7 @@ void TWAVPackfile::Reset() {
   samples_ = 0;
 }
 
-double TWAVPackfile::Ratio() const { return LosslessRatio(fileSize_, samples_, channels_, bitsPerSample_); }
+double TWAVPackfile::Ratio() const { return losslessRatio(fileSize_, samples_, channels_, bitsPerSample_); }
 
 std::vector<TagSummary> TWAVPackfile::tagsPresent() const {
   if (!ape_.Present()) return {};

@@ -30,7 +30,7 @@ std::string attributeText(TagLib::ASF::Tag& tag, const char* name) {
 
 }  // namespace
 
-bool ReadWMAAttributes(const std::string& path, WMAAttributes& record) {
+bool readWmaAttributes(const std::string& path, WMAAttributes& record) {
   record = WMAAttributes{};
   try {
     TagLib::ASF::File file(path.c_str(), false);
@@ -55,7 +55,7 @@ bool ReadWMAAttributes(const std::string& path, WMAAttributes& record) {
   }
 }
 
-bool WriteWMAAttributes(const std::string& path, const WMAAttributes& record) {
+bool writeWmaAttributes(const std::string& path, const WMAAttributes& record) {
   return editCopyThenReplace(path, [&](const std::string& copy) {
     TagLib::ASF::File file(copy.c_str(), false);
     if (!file.isValid() || !file.tag()) return false;

@@ -13,9 +13,9 @@ struct WMAAttributes {
 };
 
 // False when the file cannot be opened as ASF.
-bool ReadWMAAttributes(const std::string& path, WMAAttributes& record);
+bool readWmaAttributes(const std::string& path, WMAAttributes& record);
 // Sets every attribute (WM/Lyrics only when not empty) and saves the file;
 // true only when all of it was saved.
-bool WriteWMAAttributes(const std::string& path, const WMAAttributes& record);
+bool writeWmaAttributes(const std::string& path, const WMAAttributes& record);
 
 }  // namespace sondrel::formats

@@ -17,7 +17,7 @@ class TWMAfile : public AudioFileReader {
   TWMAfile() { Reset(); }
   void Reset();
   bool Read(const std::string& path) override;
-  // The attributes are read apart (ReadWMAAttributes, through TagLib) and
+  // The attributes are read apart (readWmaAttributes, through TagLib) and
   // only by callers that show tags; they hand them over here.
   void attachAttributes(WMAAttributes attributes) { attributes_ = std::move(attributes); }
 

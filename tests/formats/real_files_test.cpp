@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                       a.Genre = v.genre;
                       a.Description = v.comment;
                       a.TrackNumber = v.track;
-                      return WriteWMAAttributes(p, a);
+                      return writeWmaAttributes(p, a);
                     },
                     [](const std::string& p) {
                       TagLib::ASF::File f(p.c_str());

@@ -47,14 +47,14 @@ TEST(TextEncoding, CuttingKeepsWholeCharacters) {
 }
 
 TEST(Genres, LookupIgnoresCaseAndMissesGive255) {
-  EXPECT_EQ(GenreTable().size(), 148u);
-  EXPECT_EQ(GenreIndexOf("rock"), 17);
-  EXPECT_EQ(GenreIndexOf("Psychadelic"), 67);
-  EXPECT_EQ(GenreIndexOf("Bebob"), 85);
-  EXPECT_EQ(GenreIndexOf("A capella"), 123);
-  EXPECT_EQ(GenreIndexOf("Synthpop"), 147);
-  EXPECT_EQ(GenreIndexOf("Polka Techno"), 255);
-  EXPECT_EQ(GenreIndexOf(""), 255);
+  EXPECT_EQ(genreTable().size(), 148u);
+  EXPECT_EQ(genreIndexOf("rock"), 17);
+  EXPECT_EQ(genreIndexOf("Psychadelic"), 67);
+  EXPECT_EQ(genreIndexOf("Bebob"), 85);
+  EXPECT_EQ(genreIndexOf("A capella"), 123);
+  EXPECT_EQ(genreIndexOf("Synthpop"), 147);
+  EXPECT_EQ(genreIndexOf("Polka Techno"), 255);
+  EXPECT_EQ(genreIndexOf(""), 255);
   EXPECT_EQ(GenreName(17), "Rock");
   EXPECT_EQ(GenreName(148), "");
   EXPECT_EQ(GenreName(255), "");

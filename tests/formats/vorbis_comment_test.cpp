@@ -57,7 +57,7 @@ TEST(VorbisComment, TrackNumberIsTheNumberBeforeTheSlash) {
     std::string text;
     int track;
   } cases[] = {{"3/12", 3}, {"A", 0}, {"7", 7}, {" 4 ", 4}, {"", 0}, {"300", 0}};
-  for (const auto& c : cases) EXPECT_EQ(TrackNumberValue(c.text), c.track) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(trackNumberValue(c.text), c.track) << c.text;
 }
 
 TEST(VorbisComment, ParsesWithAndWithoutThePacketPrefixAndMapsFallbacks) {
