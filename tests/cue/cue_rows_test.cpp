@@ -1,12 +1,11 @@
 // ".cue" files added to the file list: the rows their tracks become, the
 // messages, and the stretch of the image a track row decodes.
-#include <unistd.h>
-
 #include <cmath>
 
 #include "cue_fixture.h"
 #include "shell/decoders.h"
 #include "shell/list_texts.h"
+#include "support/unprivileged.h"
 
 using namespace sondrel;
 using namespace sondrel::shell;
@@ -301,14 +300,23 @@ TEST_F(CueFixture, SheetWithoutTracksAddsNothingButTakesASlot) {
   EXPECT_EQ(reader.lastCueSheet(), 0);
 }
 
+// Root reads everything: the sheet is added by a user it locks out.
 TEST_F(CueFixture, UnreadableSheetIsReported) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   const std::string cue = sheet("disc.cue", sheetWithStarts(kThreeStarts));
   fs::permissions(cue, fs::perms::none);
-  list.addFile(cue);
-  EXPECT_EQ(list.rowCount(), 0);
-  ASSERT_EQ(port.errors.size(), 1u);
-  EXPECT_TRUE(port.errors[0].starts_with("Cannot open file \"" + cue + "\"")) << port.errors[0];
+  letOthersTraverse(dir.path());
+  const auto addLockedSheet = [&] {
+    ASSERT_TRUE(fs::exists(cue)) << "the folder itself is out of reach";
+    list.addFile(cue);
+    EXPECT_EQ(list.rowCount(), 0);
+    ASSERT_EQ(port.errors.size(), 1u);
+    EXPECT_TRUE(port.errors[0].starts_with("Cannot open file \"" + cue + "\"")) << port.errors[0];
+  };
+  const auto addedAsUnprivileged = runAsUnprivileged([&] {
+    addLockedSheet();
+    return true;
+  });
+  EXPECT_TRUE(addedAsUnprivileged) << "the locked sheet was not reported";
 }
 
 }  // namespace

@@ -54,11 +54,15 @@ std::vector<std::string> expandCommand(const CommandPattern& pattern, const std:
   return argv;
 }
 
-ProcessResult runEncoder(const CommandPattern& pattern, const std::string& outputPath, const std::string& stdinBytes) {
+ProcessResult runArguments(const std::vector<std::string>& arguments, const std::string& stdinBytes) {
   // A program that refuses its command line quits before reading its input;
   // writing to it must then fail with EPIPE rather than end the test program.
   std::signal(SIGPIPE, SIG_IGN);
-  return run(expandCommand(pattern, outputPath), stdinBytes);
+  return run(arguments, stdinBytes);
+}
+
+ProcessResult runEncoder(const CommandPattern& pattern, const std::string& outputPath, const std::string& stdinBytes) {
+  return runArguments(expandCommand(pattern, outputPath), stdinBytes);
 }
 
 void expectFaithful(const std::string& path, const TestSignal& signal, const Expectation& expectation) {

@@ -18,6 +18,10 @@ std::string binProgram(const std::string& name);
 
 std::vector<std::string> expandCommand(const CommandPattern& pattern, const std::string& outputPath);
 
+// Starts the program of `arguments` (its path first) and pipes `stdinBytes`
+// into it.
+ProcessResult runArguments(const std::vector<std::string>& arguments, const std::string& stdinBytes);
+
 // Starts the encoder with `pattern` and pipes `stdinBytes` into it.
 ProcessResult runEncoder(const CommandPattern& pattern, const std::string& outputPath, const std::string& stdinBytes);
 

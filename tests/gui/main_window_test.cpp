@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "gui/audio_list_view.h"
@@ -115,9 +118,36 @@ TEST_F(MainWindowTest, AddsCommandLineFilesAtFirstShowing) {
   EXPECT_EQ(panel(w, 1), "Total selected:0");
 }
 
+// A 44100 Hz stereo 16-bit WAV made by FFmpeg, 440 Hz left and 660 Hz right,
+// peaking at `amplitude`.
+std::string quietSource(const std::string& path, double amplitude, int seconds) {
+  const std::string a = std::to_string(amplitude);
+  const auto made = test::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                               "aevalsrc=" + a + "*sin(2*PI*440*t)|" + a + "*sin(2*PI*660*t):s=44100:d=" +
+                                   std::to_string(seconds),
+                               "-c:a", "pcm_s16le", path});
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  return path;
+}
+
+// The highest sample of the last `seconds` of a 44100 Hz stereo file, as
+// FFmpeg decodes it (1.0 is full scale).
+double peakOfTheEnd(const std::string& path, double seconds) {
+  const std::vector<uint8_t> bytes = test::ffmpegDecode(path, "f32le");
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  const auto tail = std::min(samples.size(), static_cast<size_t>(seconds * 44100 * 2));
+  double peak = 0;
+  for (auto i = samples.size() - tail; i < samples.size(); ++i) peak = std::max(peak, std::abs(double(samples[i])));
+  return peak;
+}
+
 TEST_F(MainWindowTest, ConvertsCheckedRowsWithTheProgressWindow) {
   session::Session session;
-  gui::Tfrmmain w(session, {QString::fromStdString(fixture("lossless.flac")), QString::fromStdString(fixture("cbr.mp3"))});
+  test::TempDir sources;
+  const std::string quiet = quietSource(sources.file("quiet.wav"), 0.1, 6);
+  gui::Tfrmmain w(session, {QString::fromStdString(fixture("lossless.flac")), QString::fromStdString(fixture("cbr.mp3")),
+                            QString::fromStdString(quiet)});
   w.show();
   test::TempDir out;
   w.settings().setText("efolder", out.path().string() + "/");
@@ -139,6 +169,12 @@ TEST_F(MainWindowTest, ConvertsCheckedRowsWithTheProgressWindow) {
   EXPECT_EQ(ticked, (QStringList{"Low Pass", "Gain", "Normalize"}));
   EXPECT_TRUE(std::filesystem::exists(out.path() / "lossless.wav"));
   EXPECT_TRUE(std::filesystem::exists(out.path() / "cbr.wav"));
+  // The ticks are what the conversion did: the quiet source's level rose
+  // to the normalizer's 94 % once its gain had caught up.
+  const double sourcePeak = peakOfTheEnd(quiet, 2);
+  const double outputPeak = peakOfTheEnd((out.path() / "quiet.wav").string(), 2);
+  EXPECT_NEAR(sourcePeak, 0.1, 0.002);
+  EXPECT_NEAR(outputPeak, 0.94, 0.002) << "the source peaks at " << sourcePeak;
   EXPECT_FALSE(w.isEnabled());  // the main window waits while the progress window shows
   // Within a second the window reports completion and offers OK.
   QTest::qWait(1300);

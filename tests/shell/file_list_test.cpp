@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 #include "shell/file_list.h"
 #include "support/recording_port.h"
 #include "support/test_support.h"
+#include "support/unprivileged.h"
 
 using namespace sondrel;
 using namespace sondrel::shell;
@@ -72,9 +72,18 @@ TEST_F(ListFixture, BadInputAddsNothing) {
   for (const char* name : {"empty.mp3", "random.mp3", "truncated.flac"}) list.addFile(fixture(name));
   list.addFile(dir.file("x.mp3"));
   list.addFile(dir.file("missing.flac"));
-  if (geteuid() != 0) list.addFile(unreadable);  // root reads everything
   EXPECT_EQ(list.rowCount(), 0);
   EXPECT_TRUE(port.errors.empty());
+  // Root reads everything: the locked file is offered by a user it locks out.
+  test::letOthersTraverse(dir.path());
+  const auto addLockedFile = [&] {
+    EXPECT_TRUE(fs::exists(unreadable)) << "the folder itself is out of reach";
+    list.addFile(unreadable);
+    EXPECT_EQ(list.rowCount(), 0);
+    EXPECT_TRUE(port.errors.empty());
+    return true;
+  };
+  EXPECT_TRUE(test::runAsUnprivileged(addLockedFile)) << "the locked file was taken";
 }
 
 TEST_F(ListFixture, FolderScanIsRecursiveAndSkipsDropOnlyTypes) {
