@@ -422,12 +422,11 @@ TEST(WrittenByUs, FlacKeepsAPictureBlockTagLibAdded) {
   EXPECT_EQ(f.xiphComment()->title().size(), 9000u);
 }
 
-// Monkey's Audio has no encoder among Debian's packages; our own bin/MAC makes
-// the file when it has been built (or SONDREL_MAC_ENCODER names one).
+// Monkey's Audio has no encoder among Debian's packages; our own bin/MAC,
+// built with the tests, makes the file.
 TEST(MonkeysAudio, EncodedFileAgainstFFmpegAndTagLib) {
-  const char* env = std::getenv("SONDREL_MAC_ENCODER");
-  std::string encoder = env ? env : (test::buildDir() / "bin" / "MAC").string();
-  if (!fs::exists(encoder)) GTEST_SKIP() << "no Monkey's Audio encoder at " << encoder;
+  const std::string encoder = (test::buildDir() / "bin" / "MAC").string();
+  ASSERT_TRUE(fs::exists(encoder)) << "no Monkey's Audio encoder at " << encoder;
   test::TempDir dir;
   std::string path = dir.file("a.ape");
   ASSERT_EQ(test::run({encoder, test::fixture("s16_44100_2.wav"), path, "-c2000"}).exitCode, 0);
