@@ -48,16 +48,8 @@ struct EffectConversion : ::testing::Test {
 
   EffectConversion() { session.attach(&port, &progress); }
 
-  // A 44100 Hz stereo 16-bit WAV made by FFmpeg: 440 Hz left, 660 Hz right.
   std::string source(double amplitude, int seconds) {
-    const std::string path = dir.file("quiet.wav");
-    const std::string a = std::to_string(amplitude);
-    const auto r = test::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                              "aevalsrc=" + a + "*sin(2*PI*440*t)|" + a + "*sin(2*PI*660*t):s=44100:d=" +
-                                  std::to_string(seconds),
-                              "-c:a", "pcm_s16le", path});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return path;
+    return test::writeToneWav(dir.file("quiet.wav"), amplitude, seconds);
   }
 
   // Converts the list's only row to WAV in its own folder; the output's samples.

@@ -118,18 +118,6 @@ TEST_F(MainWindowTest, AddsCommandLineFilesAtFirstShowing) {
   EXPECT_EQ(panel(w, 1), "Total selected:0");
 }
 
-// A 44100 Hz stereo 16-bit WAV made by FFmpeg, 440 Hz left and 660 Hz right,
-// peaking at `amplitude`.
-std::string quietSource(const std::string& path, double amplitude, int seconds) {
-  const std::string a = std::to_string(amplitude);
-  const auto made = test::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                               "aevalsrc=" + a + "*sin(2*PI*440*t)|" + a + "*sin(2*PI*660*t):s=44100:d=" +
-                                   std::to_string(seconds),
-                               "-c:a", "pcm_s16le", path});
-  EXPECT_EQ(made.exitCode, 0) << made.err;
-  return path;
-}
-
 // The highest sample of the last `seconds` of a 44100 Hz stereo file, as
 // FFmpeg decodes it (1.0 is full scale).
 double peakOfTheEnd(const std::string& path, double seconds) {
@@ -145,7 +133,7 @@ double peakOfTheEnd(const std::string& path, double seconds) {
 TEST_F(MainWindowTest, ConvertsCheckedRowsWithTheProgressWindow) {
   session::Session session;
   test::TempDir sources;
-  const std::string quiet = quietSource(sources.file("quiet.wav"), 0.1, 6);
+  const std::string quiet = test::writeToneWav(sources.file("quiet.wav"), 0.1, 6);
   gui::Tfrmmain w(session, {QString::fromStdString(fixture("lossless.flac")), QString::fromStdString(fixture("cbr.mp3")),
                             QString::fromStdString(quiet)});
   w.show();

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <poll.h>
@@ -139,6 +141,16 @@ std::string testName(std::string text) {
   for (char& c : text)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return text;
+}
+
+std::string writeToneWav(const std::string& path, double amplitude, int seconds) {
+  const std::string a = std::to_string(amplitude);
+  const auto made = run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                         "aevalsrc=" + a + "*sin(2*PI*440*t)|" + a + "*sin(2*PI*660*t):s=44100:d=" +
+                             std::to_string(seconds),
+                         "-c:a", "pcm_s16le", path});
+  if (made.exitCode != 0) ADD_FAILURE() << made.err;
+  return path;
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

@@ -47,6 +47,10 @@ std::string ffprobeStream(const std::string& path, const std::string& field);
 
 void writeFile(const std::string& path, const std::string& bytes);
 
+// Writes a 44100 Hz stereo 16-bit WAV made by FFmpeg, 440 Hz left and 660 Hz
+// right, peaking at `amplitude`, and returns its path.
+std::string writeToneWav(const std::string& path, double amplitude, int seconds);
+
 // A file name made fit to name a parameterised test ("a.mp3" -> "a_mp3").
 std::string testName(std::string text);
 
