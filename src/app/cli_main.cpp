@@ -1,5 +1,6 @@
 // sondrel-cli: the converter without windows, on the same core as the GUI.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -11,7 +12,9 @@
 #include <optional>
 
 #include "convert/converter.h"
+#include "formats/file_info.h"
 #include "formats/info_command.h"
+#include "formats/tag_writer.h"
 #include "session/session.h"
 #include "settings/settings_model.h"
 #include "shell/file_list.h"
@@ -102,10 +105,64 @@ int convertCommand(std::vector<std::string> args) {
   return rows > 0 && converter.failures() == 0 && static_cast<int>(converter.outputs().size()) == rows ? 0 : 1;
 }
 
+// Changes the fields given on the command line in the tag the property
+// window's Apply would write, keeping the others as the file has them.
+int tagCommand(const std::vector<std::string>& args) {
+  std::string path;
+  std::map<std::string, std::string> given;
+  for (size_t i = 0; i < args.size(); ++i) {
+    static const std::vector<std::string> kOptions = {"--title", "--artist", "--album", "--year",
+                                                      "--genre", "--comment", "--track"};
+    if (std::find(kOptions.begin(), kOptions.end(), args[i]) != kOptions.end() && i + 1 < args.size()) {
+      given[args[i]] = args[i + 1];
+      ++i;
+    } else if (path.empty() && !args[i].starts_with("--")) {
+      path = args[i];
+    } else {
+      return usage();
+    }
+  }
+  if (path.empty()) return usage();
+  namespace formats = sondrel::formats;
+  const formats::FileInfo info = formats::buildFileInfo(path, formats::typeTextOf(path));
+  if (info.target < 0 || !info.tagsEditable) {
+    std::cerr << path << ": no tag of this file can be written\n";
+    return 1;
+  }
+  formats::TagWrite write;
+  write.values = info.tags;
+  auto take = [&](const char* option, std::string& field) {
+    if (auto it = given.find(option); it != given.end()) field = it->second;
+  };
+  take("--title", write.values.title);
+  take("--artist", write.values.artist);
+  take("--album", write.values.album);
+  take("--year", write.values.year);
+  take("--genre", write.values.genre);
+  take("--comment", write.values.comment);
+  if (auto it = given.find("--track"); it != given.end()) {
+    char* end = nullptr;
+    const unsigned long track = std::strtoul(it->second.c_str(), &end, 10);
+    if (it->second.empty() || *end != '\0' || track > 65535) {
+      std::cerr << "--track takes a number from 0 to 65535\n";
+      return 2;
+    }
+    write.track = static_cast<unsigned>(track);
+  }
+  const std::string failure = formats::writeTags(info.target, path, write);
+  if (!failure.empty()) {
+    std::cerr << failure << '\n';
+    return 1;
+  }
+  return 0;
+}
+
 int usage() {
   std::cerr << "usage: sondrel-cli list PATH...\n"
                "       sondrel-cli convert --to wav|mp3|wma|ogg|ape|flac|wavpack|mpc|aac [--out DIR] PATH...\n"
                "       sondrel-cli info FILE\n"
+               "       sondrel-cli tag FILE [--title T] [--artist A] [--album B] [--year Y] [--genre G]\n"
+               "                           [--comment C] [--track N]\n"
       ;
   return 2;
 }
@@ -134,6 +191,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "list") return listCommand(args);
   if (command == "convert") return convertCommand(args);
+  if (command == "tag") return tagCommand(args);
   if (command == "info" && args.size() == 1) return sondrel::formats::runInfoCommand(args[0], std::cout);
   return usage();
 }

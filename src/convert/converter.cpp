@@ -242,6 +242,7 @@ void Converter::pump(audio::Stream& feed, OutputWriter& writer, const Source& so
 
 void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const ConversionOptions& options) {
   const shell::TAudioItem item = *list_.row(rowIndex).item;
+  const std::string caption = list_.row(rowIndex).caption;
   cancelRequested_ = false;
   endReached_ = false;
   layout_ = options.layout;
@@ -275,7 +276,7 @@ void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const C
   progressBase_ = convertedCount_ * 100;
   progress_.setTotalProgress(progressBase_);
   outputs_.push_back(outputPath);
-  if (transferTags) transferTags(options.format, item, outputPath);
+  if (transferTags) transferTags(options.format, item, caption, outputPath);
 }
 
 }  // namespace sondrel::convert

@@ -58,7 +58,9 @@ class Converter {
   // fed from) and where the source's tags are carried into the output (after
   // the file is complete).
   std::function<void(audio::Stream& feed)> attachEffects;
-  std::function<void(OutputFormat format, const shell::TAudioItem& source, const std::string& outputPath)> transferTags;
+  std::function<void(OutputFormat format, const shell::TAudioItem& source, const std::string& caption,
+                     const std::string& outputPath)>
+      transferTags;
 
  private:
   struct Source;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "formats/file_info.h"
+#include "formats/mp4_tags.h"
 #include "formats/open_reader.h"
 
 namespace sondrel::formats {
@@ -21,23 +23,50 @@ void printTag(std::ostream& out, const TagSummary& t) {
   if (t.track != 0) line("track", std::to_string(t.track));
 }
 
+void printStream(std::ostream& out, int rate, int channels, int bits, double seconds, int bitRate) {
+  char duration[32];
+  std::snprintf(duration, sizeof duration, "%.3f", seconds);
+  out << "valid: yes\n"
+      << "sample rate: " << rate << '\n'
+      << "channels: " << channels << '\n'
+      << "bits: " << bits << '\n'
+      << "duration: " << duration << '\n'
+      << "bit rate: " << bitRate << '\n';
+}
+
+// The MP4 family has no header reader of its own: TagLib reads it.
+bool printMp4(const std::string& path, std::ostream& out) {
+  const std::string type = typeTextOf(path);
+  if (type != "MP4" && type != "M4A" && type != "M4B" && type != "ALAC" && type != "ALE") return false;
+  Mp4TagFile file;
+  if (!file.open(path)) return false;
+  const double seconds = file.duration();
+  const int bitRate = seconds > 0 ? static_cast<int>(double(file.fileSize()) * 8 / seconds / 1000 + 0.5) : 0;
+  printStream(out, file.sampleRate(), file.channels(), 0, seconds, bitRate);
+  printTag(out, file.tags());
+  return true;
+}
+
+// What the property window would show, and where its Apply would write.
+void printFileInfo(const std::string& path, std::ostream& out) {
+  const FileInfo info = buildFileInfo(path, typeTextOf(path));
+  if (!info.text.empty()) out << "info: " << info.text << '\n';
+  out << "target: " << info.target << '\n';
+}
+
 }  // namespace
 
 int runInfoCommand(const std::string& path, std::ostream& out) {
   const std::unique_ptr<AudioFileReader> reader = openReader(path);
-  if (!reader || !reader->Valid()) {
+  if (reader && reader->Valid()) {
+    printStream(out, reader->SampleRate(), reader->Channels(), reader->BitsPerSample(), reader->Duration(),
+                reader->displayBitRate());
+    for (const auto& tag : reader->tagsPresent()) printTag(out, tag);
+  } else if (reader || !printMp4(path, out)) {
     out << "valid: no\n";
     return 1;
   }
-  char duration[32];
-  std::snprintf(duration, sizeof duration, "%.3f", reader->Duration());
-  out << "valid: yes\n"
-      << "sample rate: " << reader->SampleRate() << '\n'
-      << "channels: " << reader->Channels() << '\n'
-      << "bits: " << reader->BitsPerSample() << '\n'
-      << "duration: " << duration << '\n'
-      << "bit rate: " << reader->displayBitRate() << '\n';
-  for (const auto& tag : reader->tagsPresent()) printTag(out, tag);
+  printFileInfo(path, out);
   return 0;
 }
 

@@ -26,6 +26,7 @@
 #include "gui/file_list_model.h"
 #include "gui/option_window.h"
 #include "gui/progress_window.h"
+#include "gui/property_window.h"
 #include "gui/skins.h"
 #include "shell/extensions.h"
 #include "shell/folders.h"
@@ -123,6 +124,7 @@ void Tfrmmain::FormCreate() {
   frmenc_ = new Tfrmenc(settings(), *this, this);
   frmenc_->setCancelHandler([this] { converter().cancel(); });
   session_.attach(this, frmenc_, this);
+  frmprop_ = new Tfrmprop(session_.tags(), *this, this);
 
   timer2_.setSingleShot(true);
   timer2_.setInterval(1000);
@@ -207,6 +209,7 @@ void Tfrmmain::buildMenus() {
 
   // The menu items and the tool buttons of the same command share a handler.
   connect(actions_["Property2"], &QAction::triggered, actions_["Property1"], &QAction::trigger);
+  connect(actions_["Property1"], &QAction::triggered, this, &Tfrmmain::btnpropClick);
   for (int i = 0; i < 10; ++i) {
     const auto popupItems = popupMenu2_->actions();
     for (QAction* item : popupItems)
@@ -459,6 +462,21 @@ void Tfrmmain::Convert1Click() {
 void Tfrmmain::btnoptionClick() {
   if (!frmoption_) frmoption_ = new Tfrmoption(settings(), *this, this);
   frmoption_->exec();
+}
+
+void Tfrmmain::btnpropClick() {
+  syncSelectionToList();
+  const shell::FileList& list = fileList();
+  // The row with the focus when it is selected, else the first selected row.
+  int row = list.focused();
+  if (row < 0 || row >= list.rowCount() || !list.row(row).selected) {
+    row = -1;
+    for (int i = 0; i < list.rowCount() && row < 0; ++i)
+      if (list.row(i).selected) row = i;
+  }
+  if (row < 0 || !list.row(row).item) return;
+  frmprop_->FillProperties(list.row(row));
+  frmprop_->exec();
 }
 
 void Tfrmmain::ContentsandIndex1Click() {

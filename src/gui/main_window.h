@@ -29,6 +29,7 @@ class AudioListView;
 class FileListModel;
 class Tfrmoption;
 class Tfrmenc;
+class Tfrmprop;
 
 class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::SettingsHost {
   Q_OBJECT
@@ -41,6 +42,7 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   settings::SettingsModel& settings() { return session_.settings(); }
   convert::Converter& converter() { return session_.converter(); }
   Tfrmenc* progressWindow() { return frmenc_; }
+  Tfrmprop* propertyWindow() { return frmprop_; }
   AudioListView* audioList() const { return audiolist_; }
 
   const session::Folders& folders() const { return session_.folders(); }
@@ -82,6 +84,8 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   void GotoOutPutFolder1Click();
   void SetOutPutFolder1Click();
   void btnoptionClick();
+  // The property window for the selected row.
+  void btnpropClick();
   // The "Convert to" commands (format 1..9) and the list's "Convert".
   void convertTo(convert::OutputFormat format);
   void Convert1Click();
@@ -106,6 +110,7 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   QWidget* splash_;
   Tfrmoption* frmoption_ = nullptr;
   Tfrmenc* frmenc_ = nullptr;
+  Tfrmprop* frmprop_ = nullptr;
   QString skinName_;
   bool splashShowing_ = true;
   FileListModel* model_ = nullptr;

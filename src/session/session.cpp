@@ -5,6 +5,7 @@
 #include "audio/engine.h"
 #include "audio/stream.h"
 #include "convert/converter.h"
+#include "convert/tag_transfer.h"
 #include "effects/effect_chain.h"
 #include "settings/settings_model.h"
 #include "shell/cue_sheet_reader.h"
@@ -32,10 +33,15 @@ Session::Session(Folders folders)
       cueReader_(std::make_unique<shell::CueSheetReader>(*engine_, *list_, port_)),
       settings_(std::make_unique<settings::SettingsModel>(folders_.data, folders_.music, folders_.skin())),
       converter_(std::make_unique<convert::Converter>(*engine_, *settings_, *list_, port_, progress_,
-                                                      folders_.program)) {
+                                                      folders_.program)),
+      tags_(std::make_unique<convert::TagTransfer>(*settings_, *cueReader_, port_)) {
   list_->setCueExpander(cueReader_.get());
   settings_->setHost(this);
   installEffects(*converter_, *settings_);
+  converter_->transferTags = [this](convert::OutputFormat format, const shell::TAudioItem& source,
+                                    const std::string& caption, const std::string& outputPath) {
+    tags_->TransferTags(format, source, caption, outputPath);
+  };
 }
 
 Session::~Session() {

@@ -20,6 +20,7 @@ class SettingsModel;
 }
 namespace sondrel::convert {
 class Converter;
+class TagTransfer;
 }
 namespace sondrel::shell {
 class FileList;
@@ -45,6 +46,8 @@ class Session : private settings::SettingsHost {
   shell::FileList& fileList() { return *list_; }
   settings::SettingsModel& settings() { return *settings_; }
   convert::Converter& converter() { return *converter_; }
+  // File information, tag snapshots and the tag transfer after conversions.
+  const convert::TagTransfer& tags() const { return *tags_; }
 
   // Adds files as the list's "Add" does and folders with their subfolders,
   // as "Add Folder" does; relative paths are taken from the current folder.
@@ -68,6 +71,7 @@ class Session : private settings::SettingsHost {
   std::unique_ptr<shell::CueSheetReader> cueReader_;
   std::unique_ptr<settings::SettingsModel> settings_;
   std::unique_ptr<convert::Converter> converter_;
+  std::unique_ptr<convert::TagTransfer> tags_;
 };
 
 }  // namespace sondrel::session

@@ -21,6 +21,7 @@ struct TAudioItem {
   int32_t bitsPerSample = 0;  // 0 = not known (lossy or float sources)
   int32_t channels = 0;
   int32_t cueSheet = -1;      // slot of the cue sheet the row came from
+  int32_t cueTrack = -1;      // index of the row's track in that sheet
   int32_t trackStart = 0;     // seconds from the start of the file
   int32_t trackLength = 0;    // seconds
 };

@@ -179,6 +179,7 @@ void CueSheetReader::appendRow(int slotIndex, size_t track, const AudioFacts& au
   row.item->bitsPerSample = audio.info.bitsPerSample;
   row.item->channels = audio.info.channels;
   row.item->cueSheet = slotIndex;
+  row.item->cueTrack = static_cast<int32_t>(track);
   row.item->trackStart = t.trackStart;
   row.item->trackLength = t.trackLength;
   list_.appendRow(std::move(row));

@@ -35,7 +35,9 @@ TEST(InfoCommand, PrintsStreamLinesThenEachTagKind) {
             "ID3v1.artist: Band\n"
             "ID3v1.year: 1999\n"
             "ID3v1.genre: Rock\n"
-            "ID3v2.title: Front\n");
+            "ID3v2.title: Front\n"
+            "info: Sample:44100 Hz BitRate:128 kbps Joint Stereo\n"
+            "target: 1\n");
 }
 
 TEST(InfoCommand, UnrecognisedFilesSayNoAndFail) {
