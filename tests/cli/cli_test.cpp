@@ -123,6 +123,36 @@ TEST_F(Cli, ConvertReportsAMissingEncoderAsAFailure) {
   EXPECT_TRUE(r.out.empty()) << r.out;
 }
 
+// tag changes only the fields it is given; info shows them, the information
+// text and where they were written.
+TEST_F(Cli, TagWritesTheGivenFieldsAndInfoShowsThem) {
+  const std::string path = copy("lossless.flac", home.path() / "music");
+  ProcessResult r = cli({"tag", path, "--title", "Первая", "--artist", "Band", "--track", "3"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = cli({"tag", path, "--album", "Disc"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const ProcessResult info = cli({"info", path});
+  EXPECT_NE(info.out.find("Vorbis.title: Первая\nVorbis.artist: Band\nVorbis.album: Disc\n"), std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("Vorbis.track: 3\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("info: Sample:44100 Hz 16 Bit Stereo Ratio:"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("target: 6\n"), std::string::npos) << info.out;
+  EXPECT_EQ(ffprobeStream(path, "codec_name"), "flac");
+
+  // Files whose tags cannot be written, and bad numbers.
+  EXPECT_EQ(cli({"tag", fixture("dolby.ac3"), "--title", "x"}).exitCode, 1);
+  EXPECT_EQ(cli({"tag", path, "--track", "three"}).exitCode, 2);
+  EXPECT_EQ(cli({"tag", path, "--bogus", "x"}).exitCode, 2);
+}
+
+// Files of the MP4 family are read through their tags library.
+TEST_F(Cli, InfoReadsMp4Files) {
+  const ProcessResult r = cli({"info", fixture("aac.m4a")});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("valid: yes\nsample rate: 44100\nchannels: 2\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("target: 24\n"), std::string::npos) << r.out;
+}
+
 TEST_F(Cli, UsageErrorsExitWithTwo) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {}, {"bogus"}, {"convert", "--to", "xyz", fixture("cbr.mp3")}, {"convert", fixture("cbr.mp3")},
