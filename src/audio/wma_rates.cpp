@@ -9,6 +9,8 @@ extern "C" {
 #include <cstdint>
 #include <memory>
 
+#include "audio/wma_packing.h"
+
 namespace sondrel::audio {
 namespace {
 
@@ -108,7 +110,11 @@ std::vector<int> wmaEncoderBitrates(int codecIndex, int rate, int channels, int 
   for (int kbps : kCandidateKbps) {
     const int bitrate = kbps * 1000;
     if (bitrate < kMinBitrate) continue;
-    if (encoderAccepts(codec, rate, channels, bitrate)) rates.push_back(bitrate);
+    // Offered only where the encoder takes the rate that is left once the
+    // file's packet headers are paid for, so that the file keeps the rate.
+    const auto packing = wmaPackingFor(bitrate, rate, channels);
+    if (!packing || packing->encoderBitRate < kMinBitrate) continue;
+    if (encoderAccepts(codec, rate, channels, packing->encoderBitRate)) rates.push_back(bitrate);
   }
   return rates;
 }

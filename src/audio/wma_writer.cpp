@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "audio/wma_packing.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 }
 
 namespace sondrel::audio {
@@ -12,11 +15,14 @@ std::unique_ptr<WmaWriter> WmaWriter::open(const std::string& path, int rate, in
   std::unique_ptr<WmaWriter> w(new WmaWriter);
   const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_WMAV2);
   if (!encoder || channels < 1 || channels > 2 || rate <= 0 || bitRate <= 0) return nullptr;
+  // The encoder gets what the chosen rate leaves after the packets' headers.
+  const auto packing = wmaPackingFor(bitRate, rate, channels);
+  if (!packing) return nullptr;
   w->codec_.reset(avcodec_alloc_context3(encoder));
   if (!w->codec_) return nullptr;
   w->codec_->sample_rate = rate;
   w->codec_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-  w->codec_->bit_rate = bitRate;
+  w->codec_->bit_rate = packing->encoderBitRate;
   av_channel_layout_default(&w->codec_->ch_layout, channels);
   AVFormatContext* raw = nullptr;
   if (avformat_alloc_output_context2(&raw, nullptr, "asf", nullptr) < 0 || !raw) return nullptr;
@@ -26,10 +32,18 @@ std::unique_ptr<WmaWriter> WmaWriter::open(const std::string& path, int rate, in
   AVStream* st = avformat_new_stream(raw, nullptr);
   if (!st || avcodec_parameters_from_context(st->codecpar, w->codec_.get()) < 0) return nullptr;
   st->time_base = AVRational{1, rate};
+  // The file's headers state the rate of the whole stream.
+  st->codecpar->bit_rate = bitRate;
   // The "file:" prefix keeps a name from being taken for a protocol.
   if (avio_open(&raw->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE) < 0) return nullptr;
   w->fileOpen_ = true;
-  if (avformat_write_header(raw, nullptr) < 0) return nullptr;
+  AVDictionary* options = nullptr;
+  av_dict_set_int(&options, "packet_size", packing->packetSize, 0);
+  const int written = avformat_write_header(raw, &options);
+  // A muxer that ignored the packet size would pad the file again.
+  const bool packetSizeTaken = av_dict_count(options) == 0;
+  av_dict_free(&options);
+  if (written < 0 || !packetSizeTaken) return nullptr;
   w->channels_ = channels;
   w->frameSize_ = w->codec_->frame_size > 0 ? w->codec_->frame_size : 2048;
   w->frame_.reset(av_frame_alloc());

@@ -132,4 +132,18 @@ ConversionOptions readConversionOptions(const settings::SettingsModel& s, Output
   return o;
 }
 
+std::string unusableSettingsNotice(const ConversionOptions& options, const settings::SettingsModel& s) {
+  const auto* wma = std::get_if<WmaOptions>(&options.encoder);
+  if (!wma || wma->rate) return {};
+  // The WMA lists are empty exactly when the encoder cannot work; say which
+  // choice made them so.
+  const std::string where = " on the WMA page of the Options.";
+  if (wma->vbr) return "No Codec on this settings: WMA has no VBR mode here. Tick \"CBR\"" + where;
+  if (s.list("wmacodeccom") != 0) return "No Codec on this settings: choose \"WMA Standard\" as \"WMA Codec:\"" + where;
+  if (options.layout.rate > 48000)
+    return "No Codec on this settings: WMA takes 48000 Hz at most. Choose a lower \"SampleRate:\"" + where;
+  if (options.layout.channels > 2) return "No Codec on this settings: WMA takes two channels at most. Choose a \"Channel:\"" + where;
+  return "No Codec on this settings: choose a \"BitRate(kbps):\"" + where;
+}
+
 }  // namespace sondrel::convert

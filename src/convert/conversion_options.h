@@ -16,4 +16,9 @@ namespace sondrel::convert {
 ConversionOptions readConversionOptions(const settings::SettingsModel& s, OutputFormat format,
                                         const OutputLayout& previous = {});
 
+// Why `options` cannot be written at all, naming the setting to change; empty
+// when they can. Asked before a batch starts, so that it stops before the
+// first file rather than failing on each.
+std::string unusableSettingsNotice(const ConversionOptions& options, const settings::SettingsModel& s);
+
 }  // namespace sondrel::convert

@@ -125,6 +125,8 @@ std::string Converter::OutputFileName(const std::string& source, const std::stri
 
 void Converter::cancel() {
   for (int i = 0; i < list_.rowCount(); ++i) list_.setChecked(i, false);
+  // Count again, so that the status bar and the commands see no checked row.
+  list_.listClicked();
   cancelRequested_ = true;
 }
 
@@ -142,6 +144,11 @@ void Converter::ConvertChecked(OutputFormat format) {
   }
   if (list_.checkedCount() == 0) {
     port_.showInfo("Please select audio files to convert!");
+    return;
+  }
+  if (const std::string notice = unusableSettingsNotice(readConversionOptions(settings_, format, layout_), settings_);
+      !notice.empty()) {
+    port_.showError(notice);
     return;
   }
   if (!makeFolder(outputFolder_)) {
@@ -173,7 +180,11 @@ void Converter::ConvertChecked(OutputFormat format) {
       ConvertFile(i, output, options);
     } catch (const ConversionError& e) {
       failed(e);
-      if (e.endsBatch()) return;
+      if (e.endsBatch()) {
+        // The batch is over: the status bar must not go on saying "Converting".
+        port_.setStatus(0, e.what());
+        return;
+      }
     }
   }
 }
@@ -202,7 +213,8 @@ std::unique_ptr<OutputWriter> Converter::startWriter(audio::Stream& feed, const 
   const OutputLayout& layout = options.layout;
   std::unique_ptr<OutputWriter> writer;
   if (const auto* wma = std::get_if<WmaOptions>(&options.encoder)) {
-    if (!wma->rate) throw ConversionError("'' is not a valid integer value", ConversionError::Scope::Batch);
+    // The settings were changed to unusable ones while the batch ran.
+    if (!wma->rate) throw ConversionError(unusableSettingsNotice(options, settings_), ConversionError::Scope::Batch);
     if (auto file = audio::WmaWriter::open(outputPath, layout.rate, layout.channels, *wma->rate))
       writer = std::make_unique<WmaFileWriter>(std::move(file));
   } else {

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,10 +23,12 @@
 #include "gui/about_window.h"
 #include "gui/audio_list_view.h"
 #include "gui/file_list_model.h"
+#include "gui/open_address.h"
 #include "gui/option_window.h"
 #include "gui/progress_window.h"
 #include "gui/property_window.h"
 #include "gui/skins.h"
+#include "gui/tinted_icon.h"
 #include "shell/extensions.h"
 #include "shell/folders.h"
 
@@ -96,12 +97,23 @@ void Tfrmmain::FormCreate() {
   buildMenus();
   buildToolBar();
   buildStatusBar();
+  keepToolBarWhole();
 
   connect(audiolist_, &QAbstractItemView::clicked, this, [this] { audiolistClick(); });
   connect(audiolist_, &QAbstractItemView::doubleClicked, this, [this] { actions_["Play1"]->trigger(); });
   connect(model_, &FileListModel::checkToggled, this, [this] { audiolistClick(); });
-  connect(audiolist_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this] { syncSelectionToList(); });
+  connect(audiolist_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    syncSelectionToList();
+    RefreshCommands();
+  });
+  // The commands follow every change of the rows, whoever makes it: the
+  // command line, a menu, the keyboard, a drop or a conversion.
+  connect(model_, &QAbstractItemModel::rowsInserted, this, &Tfrmmain::RefreshCommands);
+  // A new row is counted just after it is announced: look again once it is.
+  connect(model_, &QAbstractItemModel::rowsInserted, this, &Tfrmmain::RefreshCommands, Qt::QueuedConnection);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, &Tfrmmain::RefreshCommands);
+  connect(model_, &QAbstractItemModel::dataChanged, this, &Tfrmmain::RefreshCommands);
+  connect(model_, &QAbstractItemModel::modelReset, this, &Tfrmmain::RefreshCommands);
   connect(audiolist_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { fileList().setFocused(current.isValid() ? current.row() : -1); });
   connect(model_, &FileListModel::focusMoved, this, [this](int row) {
@@ -122,7 +134,10 @@ void Tfrmmain::FormCreate() {
 
 
   frmenc_ = new Tfrmenc(settings(), *this, this);
-  frmenc_->setCancelHandler([this] { converter().cancel(); });
+  frmenc_->setCancelHandler([this] {
+    converter().cancel();
+    RefreshCommands();  // no row is ticked any more
+  });
   session_.attach(this, frmenc_, this);
   frmprop_ = new Tfrmprop(session_.tags(), *this, this);
 
@@ -149,6 +164,28 @@ void Tfrmmain::applySkin(const QString& name, int hueDegrees) {
   if (sheet.isEmpty()) return;
   skinName_ = name;
   qApp->setStyleSheet(sheet);
+  tintToolIcons();
+  keepToolBarWhole();
+}
+
+void Tfrmmain::keepToolBarWhole() {
+  // Below the width of all its buttons the bar would fold Options and Help
+  // away behind its extension arrow.
+  if (auto* bar = findChild<QToolBar*>("CoolBar1")) {
+    bar->ensurePolished();
+    setMinimumWidth(bar->sizeHint().width());
+  }
+}
+
+void Tfrmmain::tintToolIcons() {
+  // Theme and style icons are drawn for a light bar; the skin's own text
+  // colours keep them visible on any bar, and dimmed when disabled.
+  for (auto& [name, button] : buttons_) {
+    button->ensurePolished();
+    const QPalette& p = button->palette();
+    button->setIcon(tintedIcon(toolShapes_[name], p.color(QPalette::Active, QPalette::ButtonText),
+                               p.color(QPalette::Disabled, QPalette::ButtonText), button->iconSize()));
+  }
 }
 
 QAction* Tfrmmain::action(QMenu* menu, const char* name, const char* caption) {
@@ -282,7 +319,8 @@ void Tfrmmain::buildToolBar() {
     auto* button = new QToolButton(bar);
     button->setObjectName(b.name);
     button->setText(b.caption);
-    button->setIcon(QIcon::fromTheme(b.icon, style()->standardIcon(b.fallback)));
+    toolShapes_[b.name] = QIcon::fromTheme(b.icon, style()->standardIcon(b.fallback));
+    button->setIcon(toolShapes_[b.name]);
     button->setIconSize(QSize(24, 24));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     if (b.trigger) connect(button, &QToolButton::clicked, actions_[b.trigger], &QAction::trigger);
@@ -326,6 +364,7 @@ void Tfrmmain::showEvent(QShowEvent* event) {
     const std::string path = std::filesystem::absolute(arg.toStdString(), ec).lexically_normal().string();
     if (shell::IsSupportedFile(path)) fileList().addFile(path);
   }
+  RefreshCommands();
 }
 
 bool Tfrmmain::eventFilter(QObject* watched, QEvent* event) {
@@ -438,11 +477,12 @@ void Tfrmmain::audiolistClick() {
 // --- Folders, help, about ---
 
 void Tfrmmain::GotoOutPutFolder1Click() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(settings().text("efolder"))));
+  openOrTell(this, QUrl::fromLocalFile(QString::fromStdString(settings().text("efolder"))));
 }
 
 void Tfrmmain::SetOutPutFolder1Click() {
-  const QString folder = QFileDialog::getExistingDirectory(this, "Select output folder");
+  const QString folder =
+      QFileDialog::getExistingDirectory(this, "Select output folder", QString::fromStdString(outputFolder_));
   if (folder.isEmpty()) return;
   outputFolder_ = folder.toStdString();
   settings().setText("efolder", outputFolder_);
@@ -480,11 +520,11 @@ void Tfrmmain::btnpropClick() {
 }
 
 void Tfrmmain::ContentsandIndex1Click() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folders().help())));
+  openOrTell(this, QUrl::fromLocalFile(QString::fromStdString(folders().help())));
 }
 
-void Tfrmmain::WebSite1Click() { QDesktopServices::openUrl(QUrl(kWebSite)); }
-void Tfrmmain::MailUs1Click() { QDesktopServices::openUrl(QUrl(kMailAddress)); }
+void Tfrmmain::WebSite1Click() { openOrTell(this, QUrl(kWebSite)); }
+void Tfrmmain::MailUs1Click() { openOrTell(this, QUrl(kMailAddress)); }
 
 void Tfrmmain::About1Click() {
   Tfrmabout about(this, kWebSite, kMailAddress);

@@ -4,6 +4,7 @@
 // their captions and enabling rules; those parts connect their handlers.
 #pragma once
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
@@ -102,6 +103,8 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   void buildPopupMenus();
   void PopupMenu1Popup(const QPoint& at);
   QAction* action(QMenu* menu, const char* name, const char* caption);
+  void tintToolIcons();
+  void keepToolBarWhole();
   void syncSelectionToList();
   void syncSelectionFromList();
 
@@ -123,6 +126,7 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   QTimer timer2_;
   std::map<std::string, QAction*> actions_;
   std::map<std::string, QToolButton*> buttons_;
+  std::map<std::string, QIcon> toolShapes_;  // the tool buttons' icons before tinting
   std::string outputFolder_;
   bool firstShow_ = true;
   bool syncingSelection_ = false;

@@ -56,8 +56,9 @@ OptionBinder::Binding& OptionBinder::bind(const std::string& name, QWidget* widg
 
 QComboBox* OptionBinder::combo(const std::string& name) {
   auto* box = new QComboBox;
-  box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  box->setMinimumContentsLength(12);
+  // As wide as its longest item, also when the items are rebuilt (bit rates
+  // follow the sample rate), so that no choice is shown cut off.
+  box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   bind(name, box);
   connect(box, &QComboBox::currentIndexChanged, this, [this, name](int index) {
     model_.setList(name, index);

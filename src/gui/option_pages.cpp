@@ -206,7 +206,11 @@ class PageBuilder {
     grid_->addWidget(binder_.radio("cmp3vbr"), row_++, 0);
     row("Min:", binder_.combo("mp3minbitratecom"));
     row("Max:", binder_.combo("mp3maxbitratecom"));
-    row("Quailty:", binder_.combo("mp3qualitycom"));
+    auto* quality = binder_.combo("mp3qualitycom");
+    // Typed text picks a listed quality; it adds none of its own.
+    quality->setEditable(true);
+    quality->setInsertPolicy(QComboBox::NoInsert);
+    row("Quailty:", quality);
     option(binder_.checkBox("cmp3abr"), binder_.spin("emp3abr"), text("Kbps"));
     auto* header = new QGroupBox(QStringLiteral("Header Options"));
     auto* flags = new QHBoxLayout(header);

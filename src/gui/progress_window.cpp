@@ -1,7 +1,7 @@
 #include "gui/progress_window.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +9,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
+
+#include "gui/open_address.h"
 
 namespace sondrel::gui {
 namespace {
@@ -111,14 +113,30 @@ void Tfrmenc::Timer1Timer() {
 }
 
 void Tfrmenc::btnokClick() {
-  if (settings_.check("copen"))
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(settings_.text("efolder"))));
+  if (settings_.check("copen")) openOrTell(this, QUrl::fromLocalFile(QString::fromStdString(settings_.text("efolder"))));
   close();
 }
 
 void Tfrmenc::btncancelClick() {
   if (onCancel_) onCancel_();
   close();
+}
+
+void Tfrmenc::keyPressEvent(QKeyEvent* event) {
+  // QDialog's own Esc hides the window without a close event; route it
+  // through the button that is live so the batch and the main window follow.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (btncancel_->isEnabled()) btncancelClick();
+    else btnokClick();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void Tfrmenc::hideEvent(QHideEvent* event) {
+  // However the window goes away, the main window must not stay disabled.
+  if (mainWindow_) mainWindow_->setEnabled(true);
+  QDialog::hideEvent(event);
 }
 
 void Tfrmenc::closeEvent(QCloseEvent* event) {

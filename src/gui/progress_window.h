@@ -45,6 +45,9 @@ class Tfrmenc : public QDialog, public convert::ProgressView {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  // Esc: Cancel while converting, OK once done.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   const settings::SettingsModel& settings_;

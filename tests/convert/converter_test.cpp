@@ -10,6 +10,7 @@
 
 #include "convert/converter.h"
 #include "convert/naming.h"
+#include "settings/catalog.h"
 #include "effects/effect_format.h"
 #include "shell/decoders.h"
 #include "support/recording_port.h"
@@ -235,6 +236,40 @@ TEST_F(ConvertFixture, MissingSourceStopsTheBatch) {
   EXPECT_EQ(port.errors, (std::vector<std::string>{"Not Find " + dir.file("b.mp3")}));
   EXPECT_TRUE(fs::exists(outDir + "a.wav"));
   EXPECT_FALSE(fs::exists(outDir + "c.wav"));
+  // The status bar says the batch is over and why, not "Converting".
+  EXPECT_EQ(port.status[0], "Not Find " + dir.file("b.mp3"));
+}
+
+// WMA settings the encoder cannot work with stop the command before any file,
+// with one message that names the setting to change.
+TEST_F(ConvertFixture, UnusableWmaSettingsStopBeforeTheFirstFile) {
+  struct Case {
+    const char* why;
+    std::function<void()> set;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"VBR", [&] { settings.setCheck("cwmavbr", true); }, "\"CBR\""},
+      {"above 48 kHz", [&] { settings.setList("wmasamplecom", settings.items("wmasamplecom").size() - 1); },
+       "\"SampleRate:\""},
+      {"Pro codec", [&] { settings.setList("wmacodeccom", 1); }, "\"WMA Standard\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    settings.restorePageDefaults(settings::kWmaPage);
+    list.clear();
+    list.addFile(copy("lossless.flac", "a.flac"));
+    list.addFile(copy("cbr.mp3", "b.mp3"));
+    port.errors.clear();
+    progress.shown = false;
+    c.set();
+    converter->ConvertChecked(OutputFormat::Wma);
+    ASSERT_EQ(port.errors.size(), 1u);
+    EXPECT_NE(port.errors[0].find("No Codec on this settings"), std::string::npos) << port.errors[0];
+    EXPECT_NE(port.errors[0].find(c.named), std::string::npos) << port.errors[0];
+    EXPECT_FALSE(progress.shown);
+    EXPECT_FALSE(fs::exists(outDir + "a.wma"));
+  }
 }
 
 TEST_F(ConvertFixture, CancelDuringTheSecondFile) {
@@ -251,6 +286,9 @@ TEST_F(ConvertFixture, CancelDuringTheSecondFile) {
   EXPECT_LT(probeDuration(outDir + "b.wav"), 19.0);
   EXPECT_FALSE(fs::exists(outDir + "c.wav"));
   for (int i = 0; i < list.rowCount(); ++i) EXPECT_FALSE(list.row(i).checked);
+  // Unticked rows are counted at once: nothing is left to convert.
+  EXPECT_EQ(list.checkedCount(), 0);
+  EXPECT_EQ(port.status[1], "Total selected:0");
 }
 
 TEST_F(ConvertFixture, AFullDiskEndsTheFileWithAnErrorAndKeepsEarlierOutputs) {

@@ -12,7 +12,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -92,30 +94,43 @@ TEST_F(MainWindowTest, AddsCommandLineFilesAtFirstShowing) {
   EXPECT_EQ(w.fileList().row(0).caption, "lossless.flac");
   EXPECT_EQ(w.fileList().row(1).caption, "cbr.mp3");
   EXPECT_EQ(panel(w, 1), "Total selected:2");
-  // The states catch up at the next refresh, here a click in the list.
-  EXPECT_FALSE(find<QToolButton>(w, "btnconvert")->isEnabled());
-  w.audiolistClick();
+  // The commands follow the rows added from the command line at once.
   EXPECT_TRUE(find<QToolButton>(w, "btnconvert")->isEnabled());
+  EXPECT_TRUE(find<QAction>(w, "Converttomp32")->isEnabled());
+  EXPECT_FALSE(find<QToolButton>(w, "btndel")->isEnabled());
   // Showing again adds nothing more.
   w.hide();
   w.show();
   EXPECT_EQ(w.fileList().rowCount(), 2);
 
-  // Select None keeps the convert state until the next refresh.
-  w.SelectNone1Click();
+  // Select None from the menu: nothing to convert, no row to work on.
+  find<QAction>(w, "SelectNone1")->trigger();
   EXPECT_EQ(panel(w, 1), "Total selected:0");
-  EXPECT_TRUE(find<QToolButton>(w, "btnconvert")->isEnabled());
-  w.audiolistClick();
   EXPECT_FALSE(find<QToolButton>(w, "btnconvert")->isEnabled());
+  EXPECT_FALSE(find<QToolButton>(w, "btnplay")->isEnabled());
+
+  // Select All from the menu: every row command at once.
+  find<QAction>(w, "SelectAll1")->trigger();
+  for (const char* name : {"btnconvert", "btndel", "btnplay", "btnprop"})
+    EXPECT_TRUE(find<QToolButton>(w, name)->isEnabled()) << name;
+  EXPECT_TRUE(find<QAction>(w, "DeleteFile1")->isEnabled());
+
+  // A click on empty list space clears the selection and the row commands.
+  auto* list = find<gui::AudioListView>(w, "audiolist");
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, list->viewport()->height() - 5));
+  EXPECT_FALSE(find<QToolButton>(w, "btndel")->isEnabled());
+  EXPECT_FALSE(find<QAction>(w, "DeleteFile1")->isEnabled());
+  EXPECT_TRUE(find<QToolButton>(w, "btnconvert")->isEnabled());  // the rows stay ticked
 
   // Select all, then Delete from the keyboard removes every row.
-  w.SelectAll1Click();
-  w.audiolistClick();
+  find<QAction>(w, "SelectAll1")->trigger();
   EXPECT_TRUE(find<QToolButton>(w, "btndel")->isEnabled());
   w.activateWindow();
   QTest::keyClick(find<gui::AudioListView>(w, "audiolist"), Qt::Key_Delete);
   EXPECT_EQ(w.fileList().rowCount(), 0);
   EXPECT_EQ(panel(w, 1), "Total selected:0");
+  EXPECT_FALSE(find<QToolButton>(w, "btndel")->isEnabled());
+  EXPECT_FALSE(find<QToolButton>(w, "btnconvert")->isEnabled());
 }
 
 // The highest sample of the last `seconds` of a 44100 Hz stereo file, as
@@ -174,6 +189,81 @@ TEST_F(MainWindowTest, ConvertsCheckedRowsWithTheProgressWindow) {
   ok->click();
   EXPECT_FALSE(progress->isVisible());
   EXPECT_TRUE(w.isEnabled());
+}
+
+// Esc in the progress window: OK once completed, Cancel while converting;
+// either way the main window comes back.
+TEST_F(MainWindowTest, EscapeLeavesTheMainWindowUsable) {
+  session::Session session;
+  test::TempDir sources;
+  const std::string longSource = quietSource(sources.file("long.wav"), 0.5, 40);
+  gui::Tfrmmain w(session, {QString::fromStdString(fixture("lossless.flac"))});
+  w.show();
+  test::TempDir out;
+  w.settings().setText("efolder", out.path().string() + "/");
+  w.settings().setCheck("copen", false);
+  ASSERT_TRUE(find<QAction>(w, "ConverttoWAVE2")->isEnabled()) << w.fileList().rowCount();
+  find<QAction>(w, "ConverttoWAVE2")->trigger();
+  auto* progress = w.findChild<QDialog*>("frmenc");
+  ASSERT_NE(progress, nullptr);
+  QTest::qWait(1300);
+  EXPECT_EQ(panel(w, 0), "Convert Completed");
+  QTest::keyClick(progress, Qt::Key_Escape);
+  EXPECT_FALSE(progress->isVisible());
+  EXPECT_TRUE(w.isEnabled());
+
+  // While converting, Esc cancels: the rows are unticked and counted so.
+  w.fileList().addFile(longSource);
+  find<QAction>(w, "SelectAll1")->trigger();
+  QTimer::singleShot(50, progress, [progress] { QTest::keyClick(progress, Qt::Key_Escape); });
+  find<QAction>(w, "ConverttoWAVE2")->trigger();
+  EXPECT_FALSE(progress->isVisible());
+  EXPECT_TRUE(w.isEnabled());
+  EXPECT_EQ(panel(w, 0), "User Cancel Converting");
+  EXPECT_EQ(panel(w, 1), "Total selected:0");
+  EXPECT_FALSE(find<QToolButton>(w, "btnconvert")->isEnabled());
+}
+
+// Addresses the desktop cannot open are shown to the user.
+TEST_F(MainWindowTest, AddressNothingOpensIsShown) {
+  session::Session session;
+  gui::Tfrmmain w(session, {});
+  w.show();
+  // No program to hand addresses to.
+  const QByteArray path = qgetenv("PATH");
+  test::TempDir empty;
+  qputenv("PATH", QByteArray::fromStdString(empty.path().string()));
+  for (const char* item : {"WebSite1", "MailUs1", "ContentsandIndex1", "GotoOutPutFolder1"}) {
+    QString shown;
+    QTimer::singleShot(0, &w, [&shown] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown = box->text();
+        box->accept();
+      }
+    });
+    find<QAction>(w, item)->trigger();
+    EXPECT_FALSE(shown.isEmpty()) << item;
+    if (std::string(item) == "WebSite1") EXPECT_TRUE(shown.contains("https://")) << shown.toStdString();
+    if (std::string(item) == "MailUs1") EXPECT_TRUE(shown.contains("mailto:")) << shown.toStdString();
+  }
+  qputenv("PATH", path);
+}
+
+// At the smallest size every tool button and its caption is on the bar.
+TEST_F(MainWindowTest, ToolBarKeepsEveryButtonAtTheSmallestSize) {
+  session::Session session;
+  gui::Tfrmmain w(session, {});
+  w.show();
+  w.resize(480, 300);
+  QTest::qWait(50);
+  for (const char* name : {"btnconvert", "btnadd", "btndel", "btnplay", "btnpause", "btnstop", "btnprop", "btnoption",
+                           "btnhelp"}) {
+    auto* button = find<QToolButton>(w, name);
+    EXPECT_TRUE(button->isVisible()) << name;
+    const QRect inWindow(button->mapTo(&w, QPoint(0, 0)), button->size());
+    EXPECT_TRUE(w.rect().contains(inWindow)) << name;
+    EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+  }
 }
 
 }  // namespace
