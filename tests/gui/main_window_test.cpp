@@ -196,7 +196,7 @@ TEST_F(MainWindowTest, ConvertsCheckedRowsWithTheProgressWindow) {
 TEST_F(MainWindowTest, EscapeLeavesTheMainWindowUsable) {
   session::Session session;
   test::TempDir sources;
-  const std::string longSource = quietSource(sources.file("long.wav"), 0.5, 40);
+  const std::string longSource = test::writeToneWav(sources.file("long.wav"), 0.5, 40);
   gui::Tfrmmain w(session, {QString::fromStdString(fixture("lossless.flac"))});
   w.show();
   test::TempDir out;
