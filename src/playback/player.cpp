@@ -126,6 +126,7 @@ bool Player::PlayItem(int row) {
     chain_ = std::make_unique<effects::EffectChain>(effects::EffectFormat::of(*stream));
     stream_ = std::move(stream);
     ended_ = false;
+    endPosted_ = false;
     heard_.fill(0.0f);
     ++generation_;
   }
@@ -153,6 +154,7 @@ void Player::StopPlayback() {
     stream_.reset();
     chain_.reset();
     ended_ = false;
+    endPosted_ = false;
     ++generation_;
   }
   state_ = PlayState::Stopped;
@@ -192,6 +194,7 @@ void Player::seekToPixel(int x) {
   if (trackEnd_ > 0) target = std::min(target, trackEnd_);
   stream_->setPosition(target);
   ended_ = false;
+  endPosted_ = false;
 }
 
 void Player::endAction() {
@@ -207,6 +210,7 @@ void Player::endAction() {
       if (!stream_) return;
       stream_->setPosition(trackStart_);
       ended_ = false;
+      endPosted_ = false;
       break;
     }
     case kPlayNext: PlayNext(); break;
@@ -232,7 +236,12 @@ void Player::pull(uint8_t* out, size_t bytes) {
       if (got == 0) break;
       filled += got;
     }
-    if (filled < bytes) endNow = ended_ = true;
+    if (filled < bytes) ended_ = true;
+  } else if (stream_ && !endPosted_) {
+    // The end is told one block after the last samples went out, so that
+    // they are on their way to the speaker (or the file) before a stop
+    // closes the device.
+    endNow = endPosted_ = true;
   }
   const uint8_t silence = stream_ && stream_->format() == audio::SampleFormat::U8 ? 0x80 : 0;
   std::memset(out + filled, silence, bytes - filled);

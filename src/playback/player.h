@@ -136,7 +136,8 @@ class Player {
   mutable std::mutex mutex_;
   std::unique_ptr<audio::Stream> stream_;
   std::unique_ptr<effects::EffectChain> chain_;
-  bool ended_ = false;
+  bool ended_ = false;       // the row's last samples have gone out
+  bool endPosted_ = false;   // and its end has been handed over
   uint64_t generation_ = 0;  // which stream a posted end belongs to
   FftSamples heard_{};
   size_t heardAt_ = 0;

@@ -166,7 +166,7 @@ TEST_F(PlaybackWindowTest, TheEndOfTheLastRowPlaysTheFirst) {
   add("u8_8000_1.wav");
   select(1);
   QTest::mouseClick(button("btnplay"), Qt::LeftButton);
-  device.pump(10 * 1024);  // past the end of the 1-second row
+  for (int i = 0; i < 10; ++i) device.pump(1024);  // past the end of the 1-second row
   EXPECT_EQ(session.player().PlayIndex(), 1);  // not before the window's loop runs
   QApplication::processEvents();
   EXPECT_EQ(session.player().PlayIndex(), 0);

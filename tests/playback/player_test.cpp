@@ -30,7 +30,9 @@ TEST_F(PlayerHears, TheDecodedFileAndThenSilence) {
     const auto reference = ffmpegDecode(fixture(name), "s16le");
     const auto& heard = device.heard();
     ASSERT_GE(heard.size(), reference.size());
-    EXPECT_LT(heard.size() - reference.size(), kBlock * frameBytes());
+    // The rest of the last block, and one block of silence before the end
+    // is told.
+    EXPECT_LT(heard.size() - reference.size(), 2 * kBlock * frameBytes());
     EXPECT_TRUE(std::equal(reference.begin(), reference.end(), heard.begin()));
     EXPECT_TRUE(std::all_of(heard.begin() + static_cast<long>(reference.size()), heard.end(),
                             [](uint8_t b) { return b == 0; }));
@@ -137,8 +139,9 @@ TEST_F(PlayModes, ReplayStartsACueTrackAgainAtItsStart) {
   while (device.heard().size() < 2 * trackBytes + 2 * kBlock * 2) pumpBlock();
   EXPECT_TRUE(player.exists());
   const auto heard = asSamples(device.heard());
-  // The second pass starts with the first block after the end.
-  const size_t second = (trackBytes / 2 + kBlock - 1) / kBlock * kBlock;
+  // The end is told after one block of silence; the second pass starts with
+  // the block after that.
+  const size_t second = ((trackBytes / 2 + kBlock - 1) / kBlock + 1) * kBlock;
   EXPECT_EQ(heard[second], 3200);
   for (int16_t v : heard) ASSERT_TRUE(v == 0 || (v >= 3200 && v <= 3264)) << v;
   EXPECT_EQ(player.PlayIndex(), 0);
