@@ -7,8 +7,6 @@
 
 #include "audio/engine.h"
 #include "audio/stream.h"
-#include "effects/effect_chain.h"
-#include "effects/equalizer_bands.h"
 #include "settings/settings_model.h"
 #include "shell/decoders.h"
 #include "shell/file_list.h"
@@ -16,16 +14,6 @@
 
 namespace sondrel::playback {
 namespace {
-
-using effects::Effect;
-
-const char* boxOf(Effect filter) {
-  switch (filter) {
-    case Effect::LowPass: return "clowpass";
-    case Effect::HighPass: return "chighpass";
-    default: return "cbandpass";
-  }
-}
 
 float sampleAt(const uint8_t* data, size_t index, audio::SampleFormat format) {
   switch (format) {
@@ -121,9 +109,7 @@ bool Player::PlayItem(int row) {
   const audio::OutputSpec spec{stream->rate(), stream->channels(), stream->format(), 1024};
   {
     std::lock_guard lock(mutex_);
-    // The effects take the layout the stream really delivers (16-bit for
-    // playback, whatever the file holds).
-    chain_ = std::make_unique<effects::EffectChain>(effects::EffectFormat::of(*stream));
+    effects_ = effectsFactory_ ? effectsFactory_(*stream) : nullptr;
     stream_ = std::move(stream);
     ended_ = false;
     endPosted_ = false;
@@ -132,7 +118,12 @@ bool Player::PlayItem(int row) {
   }
   port_.setStatus(0, listRow.caption);
   // Effects go on before the first block is pulled, so that it carries them.
-  applyEffects();
+  bool effectsAttached = true;
+  {
+    std::lock_guard lock(mutex_);
+    if (effects_) effectsAttached = effects_->attachAll(*stream_);
+  }
+  if (!effectsAttached) port_.showError("Cannot set dsp!");
 
   output_ = outputFactory_(spec, [this](uint8_t* out, size_t bytes) { pull(out, bytes); });
   if (!output_ || !output_->start()) {
@@ -151,8 +142,8 @@ void Player::StopPlayback() {
   output_.reset();
   {
     std::lock_guard lock(mutex_);
+    effects_.reset();
     stream_.reset();
-    chain_.reset();
     ended_ = false;
     endPosted_ = false;
     ++generation_;
@@ -302,102 +293,17 @@ int Player::cursorPixel() const {
 
 // --- Effects while playing ---
 
-void Player::applyEffects() {
-  setPlayEqualizer();
-  setPlayGain();
-  setPlayFilter(Effect::BandPass);
-  setPlayFilter(Effect::HighPass);
-  setPlayFilter(Effect::LowPass);
-  if (setPlayNormalizer()) port_.showError("Cannot set dsp!");
-}
+void Player::setEffects(StreamEffectsFactory factory) { effectsFactory_ = std::move(factory); }
 
 void Player::settingChanged(const std::string& control) {
-  if (!exists()) return;
-  if (control == "cnorm") {
-    if (setPlayNormalizer()) port_.showError("Cannot set dsp!");
-  } else if (control == "spinnorm") {
-    setNormalizeLevel();
-  } else if (control == "clowpass") {
-    toggleFilter(Effect::LowPass);
-  } else if (control == "chighpass") {
-    toggleFilter(Effect::HighPass);
-  } else if (control == "cbandpass") {
-    toggleFilter(Effect::BandPass);
-  } else if (control == "barlowcut") {
-    setPlayFilter(Effect::LowPass);
-  } else if (control == "barhighcut") {
-    setPlayFilter(Effect::HighPass);
-  } else if (control == "barbandlowcut" || control == "barbandhighcut") {
-    setPlayFilter(Effect::BandPass);
-  } else if (control == "ceq") {
-    setPlayEqualizer();
-  } else if (control == "bargain") {
-    setPlayGain();
-  } else if (control.size() >= 3 && control.starts_with("eq") &&
-             control.find_first_not_of("0123456789", 2) == std::string::npos) {
-    const int band = std::stoi(control.substr(2)) - 1;
-    if (band >= 0 && band < 10) setEqBand(band);
+  bool attached = true;
+  {
+    std::lock_guard lock(mutex_);
+    if (!stream_ || !effects_) return;
+    attached = effects_->settingChanged(*stream_, control);
   }
-}
-
-void Player::setPlayEqualizer() {
-  std::lock_guard lock(mutex_);
-  if (!stream_) return;
-  // One equalizer at a time: ticking the box again replaces it.
-  chain_->detach(Effect::Equalizer, *stream_);
-  if (!settings_.check("ceq")) return;
-  if (chain_->attach(Effect::Equalizer, *stream_)) chain_->sendEqualizerBands(settings_);
-}
-
-void Player::setPlayGain() {
-  // While playing, the gain follows its slider only with the equalizer on;
-  // turning the equalizer off leaves it as it was.
-  std::lock_guard lock(mutex_);
-  if (!stream_ || !settings_.check("ceq")) return;
-  chain_->capture(Effect::Gain, settings_);
-  if (!chain_->handle(Effect::Gain)) chain_->attach(Effect::Gain, *stream_);
-}
-
-void Player::setPlayFilter(Effect filter) {
-  // A running filter takes its new parameters from its next block on; it is
-  // not started again from rest, which would click.
-  std::lock_guard lock(mutex_);
-  if (!stream_ || !settings_.check(boxOf(filter))) return;
-  chain_->capture(filter, settings_);
-  if (!chain_->handle(filter)) chain_->attach(filter, *stream_);
-}
-
-void Player::toggleFilter(Effect filter) {
-  std::lock_guard lock(mutex_);
-  if (!stream_) return;
-  if (settings_.check(boxOf(filter))) {
-    chain_->capture(filter, settings_);
-    if (!chain_->handle(filter)) chain_->attach(filter, *stream_);
-  } else {
-    chain_->detach(filter, *stream_);
-  }
-}
-
-bool Player::setPlayNormalizer() {
-  std::lock_guard lock(mutex_);
-  if (!stream_) return false;
-  // Under the lock no block is being normalized, so its state may be reset.
-  chain_->capture(Effect::Normalize, settings_);
-  chain_->detach(Effect::Normalize, *stream_);
-  if (!settings_.check("cnorm")) return false;
-  return chain_->attach(Effect::Normalize, *stream_) == 0;
-}
-
-void Player::setNormalizeLevel() {
-  std::lock_guard lock(mutex_);
-  if (!stream_ || !chain_->handle(Effect::Normalize)) return;
-  chain_->setNormalizeLevel(settings_.number("spinnorm") / 100.0);
-}
-
-void Player::setEqBand(int band) {
-  std::lock_guard lock(mutex_);
-  if (!stream_ || !settings_.check("ceq") || !chain_->equalizer()) return;
-  chain_->equalizer()->setBand(effects::equalizerBand(band, settings_.slider("eq" + std::to_string(band + 1))));
+  // Told with the lock released: a message box runs the event loop.
+  if (!attached) port_.showError("Cannot set dsp!");
 }
 
 }  // namespace sondrel::playback

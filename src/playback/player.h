@@ -19,14 +19,11 @@
 
 #include "audio/output.h"
 #include "playback/spectrum_data.h"
+#include "playback/stream_effects.h"
 
 namespace sondrel::audio {
 class Engine;
 class Stream;
-}
-namespace sondrel::effects {
-class EffectChain;
-enum class Effect;
 }
 namespace sondrel::settings {
 class SettingsModel;
@@ -55,6 +52,8 @@ class Player {
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
+  // The effects each stream gets; none until set.
+  void setEffects(StreamEffectsFactory factory);
   // Where the samples go; the engine's output (device or silent) by default.
   void setOutputFactory(audio::OutputFactory factory);
   // An empty poster goes back to waiting for runPending().
@@ -109,16 +108,6 @@ class Player {
   void pull(uint8_t* out, size_t bytes);
   void keepForSpectrum(const uint8_t* data, size_t bytes);
   void notify();
-  // The effect operations; each takes the lock and returns whether the
-  // normalizer failed to attach.
-  void applyEffects();
-  void setPlayEqualizer();
-  void setPlayGain();
-  void setPlayFilter(effects::Effect filter);
-  void toggleFilter(effects::Effect filter);
-  bool setPlayNormalizer();
-  void setNormalizeLevel();
-  void setEqBand(int band);
 
   const audio::Engine& engine_;
   shell::FileList& list_;
@@ -128,6 +117,7 @@ class Player {
   Poster post_;
   std::function<void()> endHandler_;
   std::function<void()> listener_;
+  StreamEffectsFactory effectsFactory_;
   std::mutex pendingMutex_;
   std::vector<std::function<void()>> pending_;
 
@@ -135,7 +125,7 @@ class Player {
   // end state and the samples kept for the spectrum.
   mutable std::mutex mutex_;
   std::unique_ptr<audio::Stream> stream_;
-  std::unique_ptr<effects::EffectChain> chain_;
+  std::unique_ptr<StreamEffects> effects_;
   bool ended_ = false;       // the row's last samples have gone out
   bool endPosted_ = false;   // and its end has been handed over
   uint64_t generation_ = 0;  // which stream a posted end belongs to

@@ -9,6 +9,7 @@
 #include "convert/converter.h"
 #include "effects/effect_chain.h"
 #include "playback/player.h"
+#include "session/playback_effects.h"
 #include "settings/settings_model.h"
 #include "shell/cue_sheet_reader.h"
 #include "shell/file_list.h"
@@ -40,6 +41,7 @@ Session::Session(Folders folders)
   settings_->setHost(this);
   installEffects(*converter_, *settings_);
   player_ = std::make_unique<playback::Player>(*engine_, *list_, *settings_, port_);
+  player_->setEffects(playbackEffects(*settings_));
   // With an event loop on this thread, the end of a row arrives there as a
   // queued call; without one (sondrel-cli) the front end runs the player's
   // pending calls itself.

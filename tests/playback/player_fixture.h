@@ -1,4 +1,5 @@
-// A player on a file list and settings of its own, whose output is a capture
+// A player on a file list and settings of its own, with the session's
+// effects, whose output is a capture
 // the test pumps block by block as a device would, and whose end-of-row calls
 // wait until the test runs them, as the window's event loop would.
 #pragma once
@@ -13,6 +14,7 @@
 #include "audio/capture_output.h"
 #include "audio/engine.h"
 #include "playback/player.h"
+#include "session/playback_effects.h"
 #include "settings/settings_host.h"
 #include "settings/settings_model.h"
 #include "shell/file_list.h"
@@ -63,6 +65,7 @@ struct PlayerFixture : ::testing::Test {
   PlayerFixture() {
     settings.setHost(&host);
     player.setOutputFactory(device.factory());
+    player.setEffects(session::playbackEffects(settings));
     // Heard as decoded unless a test asks for an effect.
     settings.setCheck("cnorm", false);
     settings.setList("playmodecom", playback::kJustStop);
