@@ -162,6 +162,8 @@ void Tfrmmain::applySkin(const QString& name, int hueDegrees) {
   if (sheet.isEmpty()) return;
   skinName_ = name;
   qApp->setStyleSheet(sheet);
+  // The analyser blends with the tool bar: it takes the new background.
+  if (session_.player().exists()) refreshSpectrumBackdrop();
 }
 
 QAction* Tfrmmain::action(QMenu* menu, const char* name, const char* caption) {
