@@ -6,15 +6,19 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <ctime>
 #include <unistd.h>
 
 #include <map>
 #include <optional>
 
+#include "audio/engine.h"
 #include "convert/converter.h"
 #include "formats/file_info.h"
 #include "formats/info_command.h"
 #include "formats/tag_writer.h"
+#include "playback/player.h"
 #include "session/session.h"
 #include "settings/settings_model.h"
 #include "shell/file_list.h"
@@ -157,9 +161,67 @@ int tagCommand(const std::vector<std::string>& args) {
   return 0;
 }
 
+// "hh:nn:ss", as the position bar writes it.
+std::string clockText(double seconds) {
+  const auto s = static_cast<long>(seconds);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", s / 3600 % 24, s / 60 % 60, s % 60);
+  return text;
+}
+
+// Plays the rows one after another through the same player as the window,
+// with the effects of the settings, and shows the position; Ctrl-C stops.
+int playCommand(const std::vector<std::string>& paths) {
+  if (paths.empty()) return usage();
+  // Ctrl-C is waited for rather than handled: blocked here, before any
+  // thread starts, it reaches only the wait below.
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+
+  TerminalPort port;
+  sondrel::session::Session session;
+  session.attach(&port, nullptr);
+  session.settings().load();
+  if (session.engine().initOutput() != sondrel::audio::OutputState::Device)
+    std::cerr << "No sound device: playing silently\n";
+  session.addPaths(paths);
+  auto& player = session.player();
+  bool rowEnded = false;
+  player.setEndHandler([&rowEnded] { rowEnded = true; });
+  const bool showPosition = isatty(2);
+  const auto& list = session.fileList();
+  int failures = 0;
+  for (int row = 0; row < list.rowCount(); ++row) {
+    rowEnded = false;
+    if (!player.PlayItem(row)) {
+      ++failures;
+      continue;
+    }
+    std::cout << list.row(row).caption << std::endl;
+    const std::string length = clockText(player.bytesToSeconds(player.lengthBytes()));
+    while (!rowEnded) {
+      timespec tick{0, 100'000'000};
+      if (sigtimedwait(&interrupt, nullptr, &tick) == SIGINT) {
+        player.StopPlayback();
+        if (showPosition) std::cerr << '\n';
+        return 130;
+      }
+      player.runPending();
+      if (showPosition)
+        std::cerr << "\r" << clockText(player.bytesToSeconds(player.position())) << " / " << length << std::flush;
+    }
+    if (showPosition) std::cerr << '\n';
+  }
+  player.StopPlayback();
+  return list.rowCount() > 0 && failures == 0 ? 0 : 1;
+}
+
 int usage() {
   std::cerr << "usage: sondrel-cli list PATH...\n"
                "       sondrel-cli convert --to wav|mp3|wma|ogg|ape|flac|wavpack|mpc|aac [--out DIR] PATH...\n"
+               "       sondrel-cli play PATH...\n"
                "       sondrel-cli info FILE\n"
                "       sondrel-cli tag FILE [--title T] [--artist A] [--album B] [--year Y] [--genre G]\n"
                "                           [--comment C] [--track N]\n"
@@ -192,6 +254,7 @@ int main(int argc, char** argv) {
   if (command == "list") return listCommand(args);
   if (command == "convert") return convertCommand(args);
   if (command == "tag") return tagCommand(args);
+  if (command == "play") return playCommand(args);
   if (command == "info" && args.size() == 1) return sondrel::formats::runInfoCommand(args[0], std::cout);
   return usage();
 }

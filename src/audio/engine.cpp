@@ -25,7 +25,6 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
-  if (device_) SDL_CloseAudioDevice(device_);
   if (sdlAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -51,7 +50,7 @@ std::string Engine::mismatchedLibrary() {
 }
 
 OutputState Engine::initOutput() {
-  if (device_) return output_;
+  if (sdlAudio_) return output_;
   // A desktop without any sound device still gets its converter: playback
   // then runs against a silent device.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return output_ = OutputState::Silent;
@@ -64,8 +63,16 @@ OutputState Engine::initOutput() {
   want.channels = 2;
   want.samples = 2048;
   SDL_AudioSpec have{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  return output_ = device_ ? OutputState::Device : OutputState::Failed;
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!device) return output_ = OutputState::Failed;
+  // Only a check: each playing stream opens the device in its own layout.
+  SDL_CloseAudioDevice(device);
+  return output_ = OutputState::Device;
+}
+
+std::unique_ptr<Output> Engine::openOutput(const OutputSpec& spec, OutputPull pull) const {
+  if (output_ == OutputState::Device) return openSdlOutput(spec, std::move(pull));
+  return openSilentOutput(spec, std::move(pull));
 }
 
 bool Engine::hasDefaultSoundFont() { return fluid_is_soundfont(SONDREL_DEFAULT_SOUNDFONT); }

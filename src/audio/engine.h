@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/output.h"
 #include "audio/stream.h"
 
 extern "C" {
@@ -32,9 +33,15 @@ class Engine {
   // the program was built against ("libavcodec"), or returns empty.
   static std::string mismatchedLibrary();
 
-  // Opens the default output device; see OutputState.
+  // Checks that the default output device opens; see OutputState. Playback
+  // opens the device afresh for each stream, in the stream's layout.
   OutputState initOutput();
   OutputState outputState() const { return output_; }
+
+  // An output for one playing stream: the device when initOutput() found
+  // one, otherwise (and before any check) a silent one at real-time pace.
+  // Null when the device refuses this layout.
+  std::unique_ptr<Output> openOutput(const OutputSpec& spec, OutputPull pull) const;
 
   // Rate at which MIDI files and modules are rendered when no rate is asked.
   int defaultRate() const { return 44100; }
@@ -55,7 +62,6 @@ class Engine {
  private:
   OutputState output_ = OutputState::Silent;
   bool sdlAudio_ = false;
-  uint32_t device_ = 0;
   std::string soundFont_;
 };
 

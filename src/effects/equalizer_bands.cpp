@@ -7,7 +7,10 @@
 
 namespace sondrel::effects {
 
-float bandGainDb(int position) { return static_cast<float>(position / 5.0); }
+// Negated, like the gain slider: the sliders' upper end ("+12db") is their
+// negative end, and the presets are written for that ("Full Bass" lifts the
+// bass with negative positions).
+float bandGainDb(int position) { return static_cast<float>(-position / 5.0); }
 
 audio::PeakingBand equalizerBand(int index, int position) {
   audio::PeakingBand band;

@@ -9,8 +9,8 @@ class SettingsModel;
 
 namespace sondrel::effects {
 
-// A band slider's position in dB: a fifth of the position, not negated, so
-// -90 asks for -18 dB.
+// A band slider's position in dB: a fifth of the negated position, so -90
+// (the slider's top) asks for +18 dB.
 float bandGainDb(int position);
 
 // The record sent for band `index` (0..9) with its slider at `position`: the

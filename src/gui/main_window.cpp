@@ -25,10 +25,13 @@
 #include "gui/file_list_model.h"
 #include "gui/open_address.h"
 #include "gui/option_window.h"
+#include "gui/position_bar.h"
 #include "gui/progress_window.h"
 #include "gui/property_window.h"
 #include "gui/skins.h"
 #include "gui/tinted_icon.h"
+#include "gui/spectrum_view.h"
+#include "playback/player.h"
 #include "shell/extensions.h"
 #include "shell/folders.h"
 
@@ -61,6 +64,8 @@ Tfrmmain::Tfrmmain(session::Session& session, QStringList commandLineFiles, QWid
 }
 
 Tfrmmain::~Tfrmmain() {
+  session_.player().setListener(nullptr);
+  session_.player().StopPlayback();
   session_.attach(nullptr, nullptr);
   // The model stops observing before the window goes.
   delete model_;
@@ -77,10 +82,7 @@ void Tfrmmain::FormCreate() {
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  positionBar_ = new QFrame(central);
-  positionBar_->setObjectName("PB");
-  positionBar_->setFixedHeight(30);
-  positionBar_->setFrameShape(QFrame::StyledPanel);
+  positionBar_ = new PositionBar(central);
   layout->addWidget(positionBar_);
   audiolist_ = new AudioListView(central);
   audiolist_->setObjectName("audiolist");
@@ -132,6 +134,19 @@ void Tfrmmain::FormCreate() {
   connect(audiolist_, &QWidget::customContextMenuRequested, this, &Tfrmmain::PopupMenu1Popup);
   qApp->installEventFilter(this);
 
+  connect(actions_["Play1"], &QAction::triggered, this, &Tfrmmain::btnplayClick);
+  connect(buttons_["btnpause"], &QToolButton::clicked, this, &Tfrmmain::btnpauseClick);
+  connect(buttons_["btnstop"], &QToolButton::clicked, this, &Tfrmmain::btnstopClick);
+  connect(positionBar_, &PositionBar::pressed, this, &Tfrmmain::PBMouseDown);
+  session_.player().setListener([this] { playerChanged(); });
+  // Two ticks, as ever: a fast one for the spectrum and a slow one that
+  // keeps the cursor moving should the fast one be starved.
+  fftTimer_.setInterval(33);
+  timer1_.setInterval(1000);
+  connect(&fftTimer_, &QTimer::timeout, this, &Tfrmmain::FFTTimerTimer);
+  connect(&timer1_, &QTimer::timeout, this, &Tfrmmain::FFTTimerTimer);
+  fftTimer_.start();
+  timer1_.start();
 
   frmenc_ = new Tfrmenc(settings(), *this, this);
   frmenc_->setCancelHandler([this] {
@@ -166,6 +181,8 @@ void Tfrmmain::applySkin(const QString& name, int hueDegrees) {
   qApp->setStyleSheet(sheet);
   tintToolIcons();
   keepToolBarWhole();
+  // The analyser blends with the tool bar: it takes the new background.
+  if (session_.player().exists()) refreshSpectrumBackdrop();
 }
 
 void Tfrmmain::keepToolBarWhole() {
@@ -332,10 +349,7 @@ void Tfrmmain::buildToolBar() {
   auto* spacer = new QWidget(bar);
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   bar->addWidget(spacer);
-  paintFrame_ = new QFrame(bar);
-  paintFrame_->setObjectName("PaintFrame");
-  paintFrame_->setFixedSize(160, 48);
-  paintFrame_->setFrameShape(QFrame::StyledPanel);
+  paintFrame_ = new TSpectrum(bar);
   bar->addWidget(paintFrame_);
 }
 
@@ -380,7 +394,7 @@ bool Tfrmmain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tfrmmain::RefreshCommands() {
-  const shell::CommandStates s = fileList().commandStates(false);
+  const shell::CommandStates s = fileList().commandStates(session_.player().exists());
   buttons_["btnconvert"]->setEnabled(s.convert);
   for (const char* name : kConvertActions) actions_[name]->setEnabled(s.convert);
   for (const char* name : kRowActions) actions_[name]->setEnabled(s.rowCommands);
@@ -474,6 +488,60 @@ void Tfrmmain::audiolistClick() {
   RefreshCommands();
 }
 
+// --- Playback ---
+
+void Tfrmmain::btnplayClick() {
+  syncSelectionToList();
+  for (int row = 0; row < fileList().rowCount(); ++row) {
+    if (!fileList().row(row).selected) continue;
+    session_.player().setBarWidth(positionBar_->width());
+    session_.player().PlayItem(row);
+    break;
+  }
+  RefreshCommands();
+}
+
+void Tfrmmain::btnpauseClick() {
+  playback::Player& player = session_.player();
+  if (!player.exists()) return;
+  player.TogglePause();
+  buttons_["btnpause"]->setToolTip(player.state() == playback::PlayState::Paused ? "Resume Playing" : "Pasue Playing");
+}
+
+void Tfrmmain::btnstopClick() { session_.player().StopPlayback(); }
+
+void Tfrmmain::PBMouseDown(int x, Qt::MouseButton) { session_.player().seekToPixel(x); }
+
+void Tfrmmain::FFTTimerTimer() {
+  playback::Player& player = session_.player();
+  if (!isVisible() || player.state() != playback::PlayState::Playing) return;
+  paintFrame_->Draw(player.fftData());
+  positionBar_->PeakBitmap().fill(Qt::black);
+  const int64_t position = player.position();
+  const auto seconds = static_cast<int64_t>(player.bytesToSeconds(position));
+  positionBar_->DrawTimeCursor(0, Qt::white, PositionBar::PlayCursor, player.cursorPixel(), seconds);
+  positionBar_->update();
+}
+
+void Tfrmmain::playerChanged() {
+  const playback::Player& player = session_.player();
+  positionBar_->setShowing(player.exists());
+  // The play mode may have moved the selection to the next row.
+  syncSelectionFromList();
+  RefreshCommands();
+  if (player.state() == playback::PlayState::Playing) refreshSpectrumBackdrop();
+}
+
+void Tfrmmain::refreshSpectrumBackdrop() {
+  // The tool bar's own background under the analyser, without its children.
+  QWidget* bar = paintFrame_->parentWidget();
+  QImage back(paintFrame_->size(), QImage::Format_RGB32);
+  back.fill(Qt::black);
+  bar->render(&back, QPoint(), QRegion(paintFrame_->geometry()), QWidget::DrawWindowBackground);
+  paintFrame_->SetBackground(true, back);
+  paintFrame_->update();
+}
+
 // --- Folders, help, about ---
 
 void Tfrmmain::GotoOutPutFolder1Click() {
@@ -490,7 +558,11 @@ void Tfrmmain::SetOutPutFolder1Click() {
   setStatus(2, "Output Folder:" + outputFolder_);
 }
 
-void Tfrmmain::convertTo(convert::OutputFormat format) { converter().ConvertChecked(format); }
+void Tfrmmain::convertTo(convert::OutputFormat format) {
+  // A conversion never runs beside playback.
+  session_.player().StopPlayback();
+  converter().ConvertChecked(format);
+}
 
 void Tfrmmain::Convert1Click() {
   // The default-format list holds the nine formats, then "Cue".

@@ -22,7 +22,6 @@ class QAction;
 class QLabel;
 class QMenu;
 class QToolButton;
-class QFrame;
 
 namespace sondrel::gui {
 
@@ -31,6 +30,8 @@ class FileListModel;
 class Tfrmoption;
 class Tfrmenc;
 class Tfrmprop;
+class PositionBar;
+class TSpectrum;
 
 class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::SettingsHost {
   Q_OBJECT
@@ -90,6 +91,13 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   // The "Convert to" commands (format 1..9) and the list's "Convert".
   void convertTo(convert::OutputFormat format);
   void Convert1Click();
+  // Playback: the selected row, pause or resume, stop, a press on the bar,
+  // and the tick that draws the spectrum and the play cursor.
+  void btnplayClick();
+  void btnpauseClick();
+  void btnstopClick();
+  void PBMouseDown(int x, Qt::MouseButton button);
+  void FFTTimerTimer();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -107,6 +115,8 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   void keepToolBarWhole();
   void syncSelectionToList();
   void syncSelectionFromList();
+  void playerChanged();
+  void refreshSpectrumBackdrop();
 
   session::Session& session_;
   QStringList commandLineFiles_;
@@ -118,8 +128,10 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   bool splashShowing_ = true;
   FileListModel* model_ = nullptr;
   AudioListView* audiolist_ = nullptr;
-  QFrame* paintFrame_ = nullptr;
-  QFrame* positionBar_ = nullptr;
+  TSpectrum* paintFrame_ = nullptr;
+  PositionBar* positionBar_ = nullptr;
+  QTimer fftTimer_;
+  QTimer timer1_;
   QLabel* panels_[3] = {nullptr, nullptr, nullptr};
   QMenu* popupMenu1_ = nullptr;
   QMenu* popupMenu2_ = nullptr;

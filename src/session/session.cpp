@@ -1,5 +1,7 @@
 #include "session/session.h"
 
+#include <QCoreApplication>
+#include <QObject>
 #include <filesystem>
 
 #include "audio/engine.h"
@@ -7,6 +9,8 @@
 #include "convert/converter.h"
 #include "convert/tag_transfer.h"
 #include "effects/effect_chain.h"
+#include "playback/player.h"
+#include "session/playback_effects.h"
 #include "settings/settings_model.h"
 #include "shell/cue_sheet_reader.h"
 #include "shell/file_list.h"
@@ -42,9 +46,23 @@ Session::Session(Folders folders)
                                     const std::string& caption, const std::string& outputPath) {
     tags_->TransferTags(format, source, caption, outputPath);
   };
+  player_ = std::make_unique<playback::Player>(*engine_, *list_, *settings_, port_);
+  player_->setEffects(playbackEffects(*settings_));
+  // With an event loop on this thread, the end of a row arrives there as a
+  // queued call; without one (sondrel-cli) the front end runs the player's
+  // pending calls itself.
+  if (QCoreApplication::instance()) {
+    dispatcher_ = std::make_unique<QObject>();
+    player_->setPoster([target = dispatcher_.get()](std::function<void()> call) {
+      QMetaObject::invokeMethod(target, std::move(call), Qt::QueuedConnection);
+    });
+  }
 }
 
 Session::~Session() {
+  // The output stops pulling before anything it reaches goes.
+  player_->setListener(nullptr);
+  player_->StopPlayback();
   settings_->setHost(nullptr);
   list_->setCueExpander(nullptr);
 }
@@ -81,6 +99,7 @@ void Session::information(const std::string& text) {
 }
 
 void Session::settingChanged(const std::string& control) {
+  player_->settingChanged(control);
   if (host_) host_->settingChanged(control);
 }
 

@@ -1,5 +1,6 @@
 // The one core object both programs build: it owns the engine, the file list
-// with its cue sheet reader, the settings, the converter and the effects, and
+// with its cue sheet reader, the settings, the converter, the effects and the
+// player, and
 // knows the folders. The desktop program and sondrel-cli each build one and
 // attach their front end (windows, or a terminal), so the two cannot drift
 // apart in how the parts are wired.
@@ -26,6 +27,10 @@ namespace sondrel::shell {
 class FileList;
 class CueSheetReader;
 }
+namespace sondrel::playback {
+class Player;
+}
+class QObject;
 
 namespace sondrel::session {
 
@@ -48,6 +53,7 @@ class Session : private settings::SettingsHost {
   convert::Converter& converter() { return *converter_; }
   // File information, tag snapshots and the tag transfer after conversions.
   const convert::TagTransfer& tags() const { return *tags_; }
+  playback::Player& player() { return *player_; }
 
   // Adds files as the list's "Add" does and folders with their subfolders,
   // as "Add Folder" does; relative paths are taken from the current folder.
@@ -72,6 +78,10 @@ class Session : private settings::SettingsHost {
   std::unique_ptr<settings::SettingsModel> settings_;
   std::unique_ptr<convert::Converter> converter_;
   std::unique_ptr<convert::TagTransfer> tags_;
+  std::unique_ptr<playback::Player> player_;
+  // Receives the player's end-of-row calls on the session's thread; goes
+  // before the player, dropping any call still on its way.
+  std::unique_ptr<QObject> dispatcher_;
 };
 
 }  // namespace sondrel::session

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "support/test_support.h"
@@ -153,10 +157,94 @@ TEST_F(Cli, InfoReadsMp4Files) {
   EXPECT_NE(r.out.find("target: 24\n"), std::string::npos) << r.out;
 }
 
+// --- play: heard through SDL's disk driver, which writes what would be heard
+// to a file at real-time pace ---------------------------------------------------
+
+struct CliPlay : Cli {
+  std::string heardFile;
+  void SetUp() override {
+    Cli::SetUp();
+    heardFile = (home.path() / "heard.raw").string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", heardFile.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    Cli::TearDown();
+  }
+  void settings(const std::string& ini) {
+    fs::create_directories(home.path() / "Documents" / "qorv");
+    writeFile((home.path() / "Documents" / "qorv" / "qorv.ini").string(), ini);
+  }
+  std::vector<int16_t> heard() const {
+    std::ifstream in(heardFile, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+  }
+  static std::vector<int16_t> decoded(const std::string& path) {
+    const auto bytes = ffmpegDecode(path, "s16le");
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+  }
+};
+
+// Effects off: the device hears the decoded file, then only silence.
+TEST_F(CliPlay, TheDeviceHearsTheDecodedFile) {
+  settings("[dsp]\nnormalize=0\n");
+  const ProcessResult r = cli({"play", fixture("u8_8000_1.wav")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(lines(r.out), std::vector<std::string>{"u8_8000_1.wav"});
+  const auto reference = decoded(fixture("u8_8000_1.wav"));
+  const auto samples = heard();
+  ASSERT_GE(samples.size(), reference.size());
+  EXPECT_TRUE(std::equal(reference.begin(), reference.end(), samples.begin()));
+  EXPECT_TRUE(std::all_of(samples.begin() + static_cast<long>(reference.size()), samples.end(),
+                          [](int16_t v) { return v == 0; }));
+}
+
+// The settings' effects are heard: the equalizer on with the gain at -6
+// doubles the level.
+TEST_F(CliPlay, RowsPlayOneAfterAnotherWithTheSettingsEffects) {
+  settings("[dsp]\nnormalize=0\n[equ]\nenbale=1\ngain=-6\n");
+  const ProcessResult r = cli({"play", fixture("u8_8000_1.wav"), fixture("s16_22050_1.wav")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(lines(r.out), (std::vector<std::string>{"u8_8000_1.wav", "s16_22050_1.wav"}));
+  // Each row opens the device afresh: the file holds the last row.
+  const auto reference = decoded(fixture("s16_22050_1.wav"));
+  const auto samples = heard();
+  ASSERT_GE(samples.size(), reference.size());
+  double ratio = 0;
+  int counted = 0;
+  for (size_t i = 0; i < reference.size(); ++i) {
+    if (std::abs(reference[i]) < 1000) continue;
+    ratio += static_cast<double>(samples[i]) / reference[i];
+    ++counted;
+  }
+  ASSERT_GT(counted, 0);
+  EXPECT_NEAR(ratio / counted, 2.0, 0.05);
+}
+
+// Ctrl-C stops a 20-second row where it is and says so in the exit code.
+TEST_F(CliPlay, CtrlCStops) {
+  const ProcessResult r = run({"timeout", "--preserve-status", "-s", "INT", "1",
+                               (buildDir() / "sondrel-cli").string(), "play", fixture("sweep20.flac")});
+  EXPECT_EQ(r.exitCode, 130) << r.err;
+  EXPECT_LT(heard().size(), 10u * 44100 * 2);  // not even half of it was heard
+}
+
+TEST_F(CliPlay, FailsWhenARowCannotPlay) {
+  const ProcessResult r = cli({"play", (home.path() / "nothing.wav").string()});
+  EXPECT_EQ(r.exitCode, 1);
+}
+
 TEST_F(Cli, UsageErrorsExitWithTwo) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {}, {"bogus"}, {"convert", "--to", "xyz", fixture("cbr.mp3")}, {"convert", fixture("cbr.mp3")},
-           {"convert", "--to", "mp3"}, {"info"}}) {
+           {"convert", "--to", "mp3"}, {"info"}, {"play"}}) {
     const ProcessResult r = cli(args);
     EXPECT_EQ(r.exitCode, 2) << testing::PrintToString(args);
     EXPECT_NE(r.err.find("usage: sondrel-cli"), std::string::npos);

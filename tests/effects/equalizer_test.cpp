@@ -1,6 +1,6 @@
 // The peaking equalizer: a sine at a band's centre changes by the band's gain;
 // state carries across blocks; bands reach the equalizer from the sliders and
-// presets as position / 5 dB.
+// presets as the negated position / 5 dB.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,7 +50,7 @@ double measuredGainDb(audio::PeakingEqualizer& eq, int bits, double hz, double a
 struct CentreCase {
   audio::SampleFormat layout;
   int band;
-  int position;  // slider position: dB * 5
+  int position;  // slider position: -dB * 5 (the slider's top is its negative end)
 };
 
 void PrintTo(const CentreCase& c, std::ostream* os) {
@@ -67,7 +67,7 @@ TEST_P(EqualizerCentre, SineAtTheCentreChangesByTheBandsGain) {
   // Loud enough to measure, quiet enough not to clip at +18 dB.
   const double amplitude = bits == 8 ? 60 : bits == 16 ? 3000 : 0.25;
   const double hz = settings::kEqualizerBands[static_cast<size_t>(c.band)].centreHz;
-  EXPECT_NEAR(measuredGainDb(eq, bits, hz, amplitude), c.position / 5.0, 0.1);
+  EXPECT_NEAR(measuredGainDb(eq, bits, hz, amplitude), -c.position / 5.0, 0.1);
 }
 
 std::vector<CentreCase> centreCases() {
@@ -85,13 +85,13 @@ std::vector<CentreCase> centreCases() {
 INSTANTIATE_TEST_SUITE_P(Bands, EqualizerCentre, ::testing::ValuesIn(centreCases()), [](const auto& info) {
   const auto& c = info.param;
   const char* layout = c.layout == audio::SampleFormat::U8 ? "U8" : c.layout == audio::SampleFormat::S16 ? "S16" : "Float";
-  return std::string(layout) + "_band" + std::to_string(c.band) + (c.position < 0 ? "_cut" : "_boost") +
+  return std::string(layout) + "_band" + std::to_string(c.band) + (c.position > 0 ? "_cut" : "_boost") +
          std::to_string(std::abs(c.position) / 5) + "dB";
 });
 
 TEST(PeakingEqualizer, WidthFromQWhenQIsGiven) {
   audio::PeakingEqualizer eq(audio::SampleFormat::F32, kRate, 2);
-  audio::PeakingBand band = equalizerBand(4, 60);
+  audio::PeakingBand band = equalizerBand(4, -60);
   band.q = 4.0f;
   band.bandwidth = 0.0f;
   ASSERT_TRUE(eq.setBand(band));
@@ -159,7 +159,7 @@ TEST(PeakingEqualizer, RefusesBandsItCannotBuildAndKeepsThePrevious) {
   audio::PeakingBand notFinite = equalizerBand(3, 50);
   notFinite.gain = std::nanf("");
   EXPECT_FALSE(eq.setBand(notFinite));
-  EXPECT_EQ(eq.band(3)->gain, 2.0f);
+  EXPECT_EQ(eq.band(3)->gain, -2.0f);
 }
 
 // --- Bands from the settings ----------------------------------------------
@@ -176,9 +176,10 @@ struct SettingsFixture : ::testing::Test {
 
 using EqualizerSettings = SettingsFixture;
 
-// Every preset reaches the equalizer as its ten positions / 5 dB, on the ten
-// centres, half an octave wide, on every channel.
-TEST_F(EqualizerSettings, PresetsSendTheirPositionsAsFifthsOfADecibel) {
+// Every preset reaches the equalizer as its ten negated positions / 5 dB, on
+// the ten centres, half an octave wide, on every channel: the sign of the gain
+// slider, so that the presets do what their names say.
+TEST_F(EqualizerSettings, PresetsSendTheirNegatedPositionsAsFifthsOfADecibel) {
   const float centres[] = {60, 170, 310, 600, 1000, 3000, 6000, 12000, 14000, 16000};
   settings.setCheck("ceq", true);
   for (int preset = 0; preset < static_cast<int>(settings::kEqualizerPresets.size()); ++preset) {
@@ -191,7 +192,7 @@ TEST_F(EqualizerSettings, PresetsSendTheirPositionsAsFifthsOfADecibel) {
       const auto band = chain.equalizer()->band(b);
       ASSERT_TRUE(band.has_value()) << preset << " " << b;
       EXPECT_EQ(band->band, b);
-      EXPECT_EQ(band->gain, settings::kEqualizerPresets[static_cast<size_t>(preset)].positions[static_cast<size_t>(b)] / 5.0f)
+      EXPECT_EQ(band->gain, -settings::kEqualizerPresets[static_cast<size_t>(preset)].positions[static_cast<size_t>(b)] / 5.0f)
           << settings::kEqualizerPresets[static_cast<size_t>(preset)].name << " band " << b;
       EXPECT_EQ(band->centre, centres[b]);
       EXPECT_EQ(band->bandwidth, 0.5f);
@@ -203,8 +204,16 @@ TEST_F(EqualizerSettings, PresetsSendTheirPositionsAsFifthsOfADecibel) {
   auto s = stream(kRate);
   EffectChain chain({32, kRate, 2});
   chain.AttachEqualizer(*s, settings);
-  EXPECT_EQ(chain.equalizer()->band(0)->gain, -18.0f);
-  EXPECT_EQ(chain.equalizer()->band(9)->gain, -18.0f);
+  // "Loudness" lifts both ends by 18 dB; "Full Bass" lifts the bass and
+  // cuts the treble.
+  EXPECT_EQ(chain.equalizer()->band(0)->gain, 18.0f);
+  EXPECT_EQ(chain.equalizer()->band(9)->gain, 18.0f);
+  settings.setList("equcom", 4);
+  auto bass = stream(kRate);
+  EffectChain bassChain({32, kRate, 2});
+  bassChain.AttachEqualizer(*bass, settings);
+  EXPECT_EQ(bassChain.equalizer()->band(0)->gain, 10.0f);
+  EXPECT_EQ(bassChain.equalizer()->band(9)->gain, -10.0f);
 }
 
 TEST_F(EqualizerSettings, NothingIsAttachedWhileTheEqualizerIsOff) {
@@ -224,7 +233,7 @@ TEST_F(EqualizerSettings, BandsAboveHalfTheRateAreLeftOut) {
   EffectChain chain({32, 8000, 2});
   chain.AttachEqualizer(*s, settings);
   ASSERT_NE(chain.equalizer(), nullptr);
-  EXPECT_EQ(chain.equalizer()->band(5)->gain, -2.0f);
+  EXPECT_EQ(chain.equalizer()->band(5)->gain, 2.0f);
   for (int b = 6; b < 10; ++b) EXPECT_FALSE(chain.equalizer()->band(b).has_value()) << b;
   // And the stream still plays through it.
   std::vector<float> block(4800);
