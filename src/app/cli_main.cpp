@@ -75,10 +75,14 @@ int convertCommand(std::vector<std::string> args) {
       {"ogg", OutputFormat::Ogg}, {"ape", OutputFormat::Ape},         {"flac", OutputFormat::Flac},
       {"wavpack", OutputFormat::WavPack}, {"mpc", OutputFormat::Mpc}, {"aac", OutputFormat::Aac}};
   std::optional<OutputFormat> format;
+  bool toCue = false;  // the disc image with its sheet, as the CUE page says
   std::string out;
   std::vector<std::string> paths;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--to" && i + 1 < args.size()) {
+    if (args[i] == "--to" && i + 1 < args.size() && args[i + 1] == "cue") {
+      toCue = true;
+      ++i;
+    } else if (args[i] == "--to" && i + 1 < args.size()) {
       auto it = kFormats.find(args[++i]);
       if (it == kFormats.end()) return usage();
       format = it->second;
@@ -88,7 +92,7 @@ int convertCommand(std::vector<std::string> args) {
       paths.push_back(args[i]);
     }
   }
-  if (!format || paths.empty()) return usage();
+  if ((!format && !toCue) || paths.empty()) return usage();
 
   // The front end outlives the session that talks through it.
   TerminalPort port;
@@ -103,9 +107,11 @@ int convertCommand(std::vector<std::string> args) {
     converter.setOutputFolder(std::filesystem::absolute(out, ec).lexically_normal().string());
   }
   const int rows = session.fileList().rowCount();
-  converter.ConvertChecked(*format);
+  if (toCue) converter.ConvertToCue();
+  else converter.ConvertChecked(*format);
   progress.endLine();
   for (const auto& output : converter.outputs()) std::cout << output << '\n';
+  if (toCue) return rows > 0 && converter.failures() == 0 && !converter.outputs().empty() ? 0 : 1;
   return rows > 0 && converter.failures() == 0 && static_cast<int>(converter.outputs().size()) == rows ? 0 : 1;
 }
 
@@ -220,7 +226,7 @@ int playCommand(const std::vector<std::string>& paths) {
 
 int usage() {
   std::cerr << "usage: sondrel-cli list PATH...\n"
-               "       sondrel-cli convert --to wav|mp3|wma|ogg|ape|flac|wavpack|mpc|aac [--out DIR] PATH...\n"
+               "       sondrel-cli convert --to wav|mp3|wma|ogg|ape|flac|wavpack|mpc|aac|cue [--out DIR] PATH...\n"
                "       sondrel-cli play PATH...\n"
                "       sondrel-cli info FILE\n"
                "       sondrel-cli tag FILE [--title T] [--artist A] [--album B] [--year Y] [--genre G]\n"

@@ -118,6 +118,7 @@ size_t MixerSource::readFrames(float* out, size_t maxFrames) {
       return input->draining && input->convertedOffset * outCh >= input->converted.size();
     });
     produced += furthest;
+    framesMixed_ += static_cast<int64_t>(furthest);
     if (inputs_.empty()) {
       // Every input has ended: the caller may add the next one inside this read.
       if (onEnd_) onEnd_();

@@ -31,6 +31,9 @@ class MixerSource : public Source {
   // so that the caller can add the next input there and then.
   void setEndCallback(std::function<void()> callback) { onEnd_ = std::move(callback); }
   bool hasInputs() const { return !inputs_.empty(); }
+  // Frames the mixer has given out since it was made, including those of the
+  // read in progress: inside the end callback, where the next input starts.
+  int64_t framesMixed() const { return framesMixed_; }
 
  private:
   struct Input {
@@ -51,6 +54,7 @@ class MixerSource : public Source {
   std::vector<std::unique_ptr<Input>> inputs_;
   std::function<void()> onEnd_;
   bool ended_ = false;
+  int64_t framesMixed_ = 0;
 };
 
 }  // namespace sondrel::audio

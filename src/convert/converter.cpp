@@ -9,6 +9,7 @@
 #include "audio/wma_writer.h"
 #include "convert/command_lines.h"
 #include "convert/conversion_options.h"
+#include "convert/conversion_parts.h"
 #include "convert/naming.h"
 #include "shell/decoders.h"
 #include "shell/folders.h"
@@ -17,17 +18,9 @@
 namespace sondrel::convert {
 namespace {
 
-constexpr size_t kBlockBytes = 19200;
-
 const char* encoderName(OutputFormat format) {
   static constexpr const char* kNames[] = {"WAVE", "MP3", "WMA", "OGG", "", "FLAC", "WavPack", "MPC", "AAC/MP4"};
   return kNames[formatNumber(format) - 1];
-}
-
-audio::SampleFormat mixerLayout(int bits) {
-  if (bits == 8) return audio::SampleFormat::U8;
-  if (bits == 16) return audio::SampleFormat::S16;
-  return audio::SampleFormat::F32;
 }
 
 bool fileExists(const std::string& path) {
@@ -35,47 +28,18 @@ bool fileExists(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
+}  // namespace
+
 bool makeFolder(const std::string& folder) {
   std::error_code ec;
   return std::filesystem::is_directory(folder, ec) || shell::ForceFolder(folder);
 }
-
-}  // namespace
 
 std::string batchCaption(OutputFormat format) {
   static constexpr const char* kKinds[] = {"WAV", "MP3", "WMA", "OGG", "APE", "FLAC", "WavPack", "MPC",
                                            "AAC/MP4/M4A/M4B"};
   return std::string("Convert Audio Files to ") + kKinds[formatNumber(format) - 1] + " Files";
 }
-
-// The decoding side of one file: its stream (until a mixer takes it), the
-// stretch a cue track covers, and the source position, kept by a processor so
-// that it stays known when a mixer owns (and at its end frees) the stream.
-struct Converter::Source {
-  std::unique_ptr<audio::Stream> stream;
-  bool isCueTrack = false;
-  int64_t length = 0;
-  int64_t partStart = 0, partEnd = 0;
-  std::shared_ptr<int64_t> position = std::make_shared<int64_t>(0);
-
-  int percentDone() const {
-    int64_t percent = 0;
-    if (isCueTrack) percent = partEnd > partStart ? 100 * (*position - partStart) / (partEnd - partStart) : 100;
-    else percent = length > 0 ? *position * 100 / length : 100;
-    return static_cast<int>(std::clamp<int64_t>(percent, 0, 100));
-  }
-};
-
-// What receives the blocks: an encoder fed from the stream it is attached to,
-// or the WMA file we write ourselves.
-class OutputWriter {
- public:
-  virtual ~OutputWriter() = default;
-  // Takes a block just read from the feed; false once the writer has failed.
-  virtual bool write(const uint8_t* data, size_t bytes, audio::SampleFormat format) = 0;
-  // Completes the file; false when it could not be finished.
-  virtual bool finish() = 0;
-};
 
 namespace {
 
@@ -159,6 +123,7 @@ void Converter::ConvertChecked(OutputFormat format) {
   progressBase_ = 0;
   failures_ = 0;
   outputs_.clear();
+  outputRows_.clear();
   port_.setStatus(0, "Converting");
   progress_.setTotalProgress(0);
   progress_.setTotalMaximum(list_.checkedCount() * 100);
@@ -189,7 +154,7 @@ void Converter::ConvertChecked(OutputFormat format) {
   }
 }
 
-Converter::Source Converter::openSource(const shell::TAudioItem& item) {
+Converter::Source Converter::openSource(const shell::TAudioItem& item, bool stopAtTrackEnd) {
   Source source;
   source.stream = shell::createStream(engine_, item.decoder, item.fileName, shell::OpenPurpose::Conversion);
   if (!source.stream) throw ConversionError("Error creating stream!");
@@ -200,7 +165,8 @@ Converter::Source Converter::openSource(const shell::TAudioItem& item) {
     const shell::TrackLimits limits = shell::applyTrackLimits(*source.stream, item);
     source.partStart = limits.start;
     source.partEnd = limits.end;
-    source.stream->addSync(audio::SyncKind::Position, source.partEnd, [this] { endReached_ = true; });
+    if (stopAtTrackEnd)
+      source.stream->addSync(audio::SyncKind::Position, source.partEnd, [this] { endReached_ = true; });
   }
   *source.position = source.stream->position();
   source.stream->addProcessor(
@@ -288,6 +254,7 @@ void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const C
   progressBase_ = convertedCount_ * 100;
   progress_.setTotalProgress(progressBase_);
   outputs_.push_back(outputPath);
+  outputRows_.push_back(rowIndex);
   if (transferTags) transferTags(options.format, item, caption, outputPath);
 }
 

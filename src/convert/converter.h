@@ -10,7 +10,9 @@
 
 #include "audio/engine.h"
 #include "audio/stream.h"
+#include "convert/cue_sheet_writer.h"
 #include "convert/encoder_options.h"
+#include "formats/tag_summary.h"
 #include "convert/progress_view.h"
 #include "settings/settings_model.h"
 #include "shell/file_list.h"
@@ -44,6 +46,10 @@ class Converter {
 
   // Converts every checked row, in list order, to `format`.
   void ConvertChecked(OutputFormat format);
+  // "Convert to CUE": the checked rows joined into one disc image with its
+  // cue sheet, or, with multi-track output ticked, each row converted to its
+  // own file and one sheet listing them.
+  void ConvertToCue();
 
   // The progress window's Cancel: every row unchecked, the running file stops
   // after its current block.
@@ -51,6 +57,8 @@ class Converter {
 
   int convertedCount() const { return convertedCount_; }
   const std::vector<std::string>& outputs() const { return outputs_; }
+  // The list row of each output, in the same order.
+  const std::vector<int>& outputRows() const { return outputRows_; }
   // Rows whose conversion failed in the last command.
   int failures() const { return failures_; }
 
@@ -61,6 +69,9 @@ class Converter {
   std::function<void(OutputFormat format, const shell::TAudioItem& source, const std::string& caption,
                      const std::string& outputPath)>
       transferTags;
+  // The title and performer a cue sheet gives a row (its tags as the property
+  // window shows them).
+  std::function<formats::TagSummary(const shell::TAudioItem& row, const std::string& caption)> rowTags;
 
  private:
   struct Source;
@@ -69,7 +80,12 @@ class Converter {
   std::string OutputFileName(const std::string& source, const std::string& extension);
   // Converts one row to `outputPath`; throws ConversionError when it fails.
   void ConvertFile(int row, const std::string& outputPath, const ConversionOptions& options);
-  Source openSource(const shell::TAudioItem& item);
+  // `stopAtTrackEnd` false when a mixer length bounds a cue track instead.
+  Source openSource(const shell::TAudioItem& item, bool stopAtTrackEnd = true);
+  void ConvertImage(const std::string& outputPath, const ConversionOptions& options);
+  void WriteTrackCueSheet();
+  void storeImageSheet(const std::string& outputPath, const std::vector<std::string>& lines);
+  SheetTrack sheetTrack(int row) const;
   std::unique_ptr<OutputWriter> startWriter(audio::Stream& feed, const ConversionOptions& options,
                                       const std::string& outputPath);
   void pump(audio::Stream& feed, OutputWriter& writer, const Source& source);
@@ -89,6 +105,7 @@ class Converter {
   bool endReached_ = false;
   int failures_ = 0;
   std::vector<std::string> outputs_;
+  std::vector<int> outputRows_;
 };
 
 // Caption of the progress window for a batch of `format`.

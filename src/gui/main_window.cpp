@@ -260,6 +260,7 @@ void Tfrmmain::buildMenus() {
     connect(actions_[kConvertActions[i]], &QAction::triggered, this, [this, format] { convertTo(format); });
   }
   connect(actions_["Convert1"], &QAction::triggered, this, &Tfrmmain::Convert1Click);
+  connect(actions_["ConverttoCUE1"], &QAction::triggered, this, &Tfrmmain::ConverttoCUE1Click);
 
   // The menu items and the tool buttons of the same command share a handler.
   connect(actions_["Property2"], &QAction::triggered, actions_["Property1"], &QAction::trigger);
@@ -562,6 +563,11 @@ void Tfrmmain::convertTo(convert::OutputFormat format) {
   // A conversion never runs beside playback.
   session_.player().StopPlayback();
   converter().ConvertChecked(format);
+}
+
+void Tfrmmain::ConverttoCUE1Click() {
+  session_.player().StopPlayback();
+  converter().ConvertToCue();
 }
 
 void Tfrmmain::Convert1Click() {

@@ -91,6 +91,8 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   // The "Convert to" commands (format 1..9) and the list's "Convert".
   void convertTo(convert::OutputFormat format);
   void Convert1Click();
+  // The disc image (or multi-track output) with its cue sheet.
+  void ConverttoCUE1Click();
   // Playback: the selected row, pause or resume, stop, a press on the bar,
   // and the tick that draws the spectrum and the play cursor.
   void btnplayClick();

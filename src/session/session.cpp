@@ -8,6 +8,7 @@
 #include "audio/stream.h"
 #include "convert/converter.h"
 #include "convert/tag_transfer.h"
+#include "formats/file_info.h"
 #include "effects/effect_chain.h"
 #include "playback/player.h"
 #include "session/playback_effects.h"
@@ -45,6 +46,9 @@ Session::Session(Folders folders)
   converter_->transferTags = [this](convert::OutputFormat format, const shell::TAudioItem& source,
                                     const std::string& caption, const std::string& outputPath) {
     tags_->TransferTags(format, source, caption, outputPath);
+  };
+  converter_->rowTags = [this](const shell::TAudioItem& row, const std::string& caption) {
+    return tags_->BuildFileInfo(row, caption).tags;
   };
   player_ = std::make_unique<playback::Player>(*engine_, *list_, *settings_, port_);
   player_->setEffects(playbackEffects(*settings_));

@@ -241,6 +241,20 @@ TEST_F(CliPlay, FailsWhenARowCannotPlay) {
   EXPECT_EQ(r.exitCode, 1);
 }
 
+// --to cue makes the disc image and its sheet as the CUE page says.
+TEST_F(Cli, ConvertToCueMakesTheImageAndItsSheet) {
+  const fs::path out = home.path() / "image";
+  fs::create_directories(home.path() / "Documents" / "qorv");
+  writeFile((home.path() / "Documents" / "qorv" / "qorv.ini").string(), "[cue]\nformat=5\ncuename=Disc.flac\n");
+  const ProcessResult r = cli({"convert", "--to", "cue", "--out", out.string(), fixture("lossless.flac"),
+                               fixture("cbr.mp3")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(lines(r.out), (std::vector<std::string>{(out / "Disc.flac").string(), (out / "Disc.cue").string()}));
+  EXPECT_EQ(ffprobeStream((out / "Disc.flac").string(), "codec_name"), "flac");
+  const ProcessResult points = run({"cuebreakpoints", (out / "Disc.cue").string()});
+  EXPECT_EQ(points.out, "0:05.00\n") << "3 s, then the 2-second gap";
+}
+
 TEST_F(Cli, UsageErrorsExitWithTwo) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {}, {"bogus"}, {"convert", "--to", "xyz", fixture("cbr.mp3")}, {"convert", fixture("cbr.mp3")},

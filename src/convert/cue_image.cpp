@@ -1,0 +1,178 @@
+// "Convert to CUE": the checked rows joined into one disc image through one
+// mixer, with a gap of silence between them when asked, and the cue sheet
+// that says where each starts; or each row in its own file with one sheet.
+// INDEX times come from the frames the mixer gave out before each track, so
+// the sheet and the image agree to the frame.
+#include <vector>
+
+#include "audio/mixer.h"
+#include "convert/conversion_options.h"
+#include "convert/conversion_parts.h"
+#include "convert/converter.h"
+#include "convert/cue_sheet_writer.h"
+#include "formats/ape_tag.h"
+#include "shell/folders.h"
+#include "shell/list_texts.h"
+
+namespace sondrel::convert {
+
+SheetTrack Converter::sheetTrack(int row) const {
+  const shell::FileRow& r = list_.row(row);
+  const formats::TagSummary tags = rowTags ? rowTags(*r.item, r.caption) : formats::TagSummary{};
+  SheetTrack track;
+  track.title = trackTitle(tags.title, r.caption);
+  track.performer = tags.artist;
+  return track;
+}
+
+void Converter::ConvertToCue() {
+  const auto format = outputFormatNumbered(settings_.list("cueformatcom") + 1);
+  if (!format) return;
+  if (settings_.check("ccuemfile")) {
+    ConvertChecked(*format);
+    WriteTrackCueSheet();
+    return;
+  }
+  if (list_.rowCount() == 0) {
+    port_.showInfo("Please add audio file to list!");
+    return;
+  }
+  if (list_.checkedCount() == 0) {
+    port_.showInfo("Please select audio files to convert!");
+    return;
+  }
+  convertedCount_ = 0;
+  progressBase_ = 0;
+  failures_ = 0;
+  outputs_.clear();
+  outputRows_.clear();
+  try {
+    const ConversionOptions options = readConversionOptions(settings_, *format, layout_);
+    const std::string output = OutputFileName(settings_.text("ecuename"), options.extension);
+    ConvertImage(output, options);
+  } catch (const ConversionError& e) {
+    failed(e);
+  }
+}
+
+void Converter::ConvertImage(const std::string& outputPath, const ConversionOptions& options) {
+  std::vector<int> rows;
+  for (int i = 0; i < list_.rowCount(); ++i)
+    if (list_.row(i).checked && list_.row(i).item) rows.push_back(i);
+  port_.setStatus(0, "Converting");
+  progress_.setTotalProgress(0);
+  progress_.setTotalMaximum(static_cast<int>(rows.size()) * 100);
+  progress_.setCaption("Convert Audio Files to CUE Files");
+  if (!progress_.isShowing()) progress_.showProgress();
+  cancelRequested_ = false;
+  endReached_ = false;
+  layout_ = options.layout;
+
+  auto owned = std::make_unique<audio::MixerSource>(layout_.rate, layout_.channels);
+  audio::MixerSource& mixer = *owned;
+  const int64_t gapFrames =
+      settings_.check("ccuegrap") ? static_cast<int64_t>(settings_.number("ecuegrap")) * layout_.rate : 0;
+
+  // The tracks the image holds, and the row being mixed. A row that cannot be
+  // opened is left out of the image and the sheet alike, so later INDEX
+  // times never count it.
+  std::vector<SheetTrack> tracks;
+  size_t next = 0;
+  int rowsDone = 0;
+  Source current;
+  auto addNextRow = [&]() -> bool {
+    while (next < rows.size()) {
+      const int row = rows[next++];
+      const shell::TAudioItem item = *list_.row(row).item;
+      progress_.setFileLabel("Convert File:" + shell::fileNameOf(item.fileName));
+      try {
+        Source source = openSource(item, false);
+        const int64_t frames =
+            source.isCueTrack ? (source.partEnd - source.partStart) / source.stream->blockAlign() : -1;
+        const int64_t delay = tracks.empty() ? 0 : gapFrames;
+        const int64_t at = mixer.framesMixed();
+        if (!mixer.addInput(std::move(source.stream), delay, frames)) throw ConversionError("Error creating stream!");
+        SheetTrack track = sheetTrack(row);
+        track.gapStart = at;
+        track.start = at + delay;
+        tracks.push_back(std::move(track));
+        rowsDone = static_cast<int>(next) - 1;
+        current = std::move(source);
+        return true;
+      } catch (const ConversionError& e) {
+        failed(e);
+      }
+    }
+    return false;
+  };
+  mixer.setEndCallback([&] {
+    if (!addNextRow()) endReached_ = true;
+  });
+  if (!addNextRow()) return;
+  const auto feed = std::make_unique<audio::Stream>(std::move(owned), mixerLayout(layout_.bits));
+
+  std::unique_ptr<OutputWriter> writer;
+  try {
+    writer = startWriter(*feed, options, outputPath);
+  } catch (const ConversionError& e) {
+    if (e.endsBatch()) throw;
+    throw ConversionError("Couldn't use Encoder");
+  }
+  if (attachEffects) attachEffects(*feed);
+
+  std::vector<uint8_t> buffer(kBlockBytes);
+  while (!feed->ended()) {
+    const size_t n = feed->read(buffer.data(), buffer.size());
+    if (!writer->write(buffer.data(), n, feed->format())) throw ConversionError("Encoder Write Data Error");
+    if (cancelRequested_) {
+      port_.setStatus(0, "User Cancel Converting");
+      break;
+    }
+    const int percent = current.percentDone();
+    progress_.setFileProgress(percent);
+    progress_.setTotalProgress(rowsDone * 100 + percent);
+    port_.processEvents();
+  }
+  if (!cancelRequested_) {
+    progress_.setFileProgress(100);
+    progress_.setTotalProgress(progress_.totalMaximum());
+  }
+  const int64_t written = feed->position() / feed->blockAlign();
+  const bool complete = writer->finish();
+  writer.reset();
+  if (!complete && !cancelRequested_) throw ConversionError("Encoder Write Data Error");
+  // After a Cancel the sheet lists only the tracks the partial image holds.
+  std::erase_if(tracks, [written](const SheetTrack& t) { return t.start >= written && t.start > 0; });
+  outputs_.push_back(outputPath);
+  storeImageSheet(outputPath, imageCueSheet(shell::fileNameOf(outputPath), tracks, layout_.rate));
+}
+
+void Converter::storeImageSheet(const std::string& outputPath, const std::vector<std::string>& lines) {
+  if (settings_.check("ccueape2")) {
+    formats::TAPETag tag;
+    tag.Read(outputPath);
+    tag.SetField("Cuesheet", sheetText(lines));
+    if (!tag.Write(outputPath)) port_.showError("Can not save APE tag to: " + outputPath);
+    return;
+  }
+  const std::string sheet = cuePathFor(outputPath);
+  if (!saveSheet(sheet, lines)) throw ConversionError("Cannot create " + sheet);
+  outputs_.push_back(sheet);
+}
+
+void Converter::WriteTrackCueSheet() {
+  // Written after the batch, so the sheet names the files that were really
+  // written, under either naming rule.
+  if (outputs_.empty()) return;
+  std::vector<SheetTrack> tracks;
+  for (size_t i = 0; i < outputs_.size(); ++i) {
+    SheetTrack track = sheetTrack(outputRows_[i]);
+    track.file = outputs_[i];
+    tracks.push_back(std::move(track));
+  }
+  const std::string sheet = cuePathFor(shell::AddSlash(outputFolder_) + settings_.text("ecuename"));
+  if (saveSheet(sheet, trackCueSheet(tracks))) outputs_.push_back(sheet);
+  else port_.showError("Cannot create " + sheet);
+}
+
+}  // namespace sondrel::convert
