@@ -32,8 +32,9 @@ std::unique_ptr<WmaWriter> WmaWriter::open(const std::string& path, int rate, in
   AVStream* st = avformat_new_stream(raw, nullptr);
   if (!st || avcodec_parameters_from_context(st->codecpar, w->codec_.get()) < 0) return nullptr;
   st->time_base = AVRational{1, rate};
-  // The file's headers state the rate of the whole stream.
-  st->codecpar->bit_rate = bitRate;
+  // The header keeps the rate the encoder coded at, not the chosen one: a
+  // decoder sets its band limits from that rate, and with a rate a few
+  // percent off (40 kbit/s stereo for 36.9 coded) it misreads every superframe.
   // The "file:" prefix keeps a name from being taken for a protocol.
   if (avio_open(&raw->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE) < 0) return nullptr;
   w->fileOpen_ = true;

@@ -25,6 +25,11 @@ AudioListView::AudioListView(QWidget* parent) : QTreeView(parent) {
   setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
+void AudioListView::setEmptyHint(const QString& hint) {
+  emptyHint_ = hint;
+  viewport()->update();
+}
+
 void AudioListView::paintEvent(QPaintEvent* event) {
   QTreeView::paintEvent(event);
   if (model() && model()->rowCount() > 0) return;
@@ -33,8 +38,9 @@ void AudioListView::paintEvent(QPaintEvent* event) {
   font.setBold(true);
   font.setPointSize(20);
   painter.setFont(font);
-  painter.setPen(palette().color(QPalette::Highlight));
-  painter.drawText(QPoint(160, 120), "Drag Audio files Here");
+  // The list's own text colour: the skins keep it readable on the list, and dimmed when disabled.
+  painter.setPen(palette().color(QPalette::Text));
+  painter.drawText(QPoint(160, 120), emptyHint_);
 }
 
 void AudioListView::dragEnterEvent(QDragEnterEvent* event) {

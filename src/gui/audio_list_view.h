@@ -2,6 +2,7 @@
 // files dropped from the desktop and rows dragged within itself.
 #pragma once
 
+#include <QString>
 #include <QTreeView>
 #include <functional>
 #include <string>
@@ -13,6 +14,10 @@ class AudioListView : public QTreeView {
   Q_OBJECT
  public:
   explicit AudioListView(QWidget* parent = nullptr);
+
+  // The words drawn on the list while it has no rows.
+  QString emptyHint() const { return emptyHint_; }
+  void setEmptyHint(const QString& hint);
 
  signals:
   // Paths dropped from the desktop, in the order delivered.
@@ -26,6 +31,9 @@ class AudioListView : public QTreeView {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+
+ private:
+  QString emptyHint_ = QStringLiteral("Drag Audio files Here");
 };
 
 }  // namespace sondrel::gui

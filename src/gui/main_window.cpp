@@ -28,6 +28,7 @@
 #include "gui/position_bar.h"
 #include "gui/progress_window.h"
 #include "gui/property_window.h"
+#include "gui/side_band_menu.h"
 #include "gui/skins.h"
 #include "gui/tinted_icon.h"
 #include "gui/spectrum_view.h"
@@ -273,7 +274,7 @@ void Tfrmmain::buildMenus() {
 }
 
 void Tfrmmain::buildPopupMenus() {
-  popupMenu1_ = new QMenu(this);
+  popupMenu1_ = new SideBandMenu(QStringLiteral("Sondrel"), this);
   popupMenu1_->setObjectName("PopupMenu1");
   QMenu* p = popupMenu1_;
   action(p, "Convert1", "Convert");

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,7 +21,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "gui/about_window.h"
 #include "gui/audio_list_view.h"
+#include "gui/side_band_menu.h"
+#include "gui/skins.h"
 #include "gui/main_window.h"
 #include "support/test_support.h"
 
@@ -264,6 +268,86 @@ TEST_F(MainWindowTest, ToolBarKeepsEveryButtonAtTheSmallestSize) {
     EXPECT_TRUE(w.rect().contains(inWindow)) << name;
     EXPECT_GE(button->width(), button->sizeHint().width()) << name;
   }
+}
+
+// The About box in every skin: each line whole, the formats line with all its
+// formats, and the system it runs on.
+TEST_F(MainWindowTest, AboutBoxShowsEveryLineWholeInEverySkin) {
+  session::Session session;
+  gui::Tfrmmain w(session, {});
+  w.show();
+  for (int skin = 0; skin < 6; ++skin) {
+    const QString name = gui::skinName(skin);
+    w.applySkin(name, 0);
+    gui::Tfrmabout about(&w, "https://sondrel.example/", "mailto:support@sondrel.example");
+    about.show();
+    QApplication::processEvents();
+    QString all;
+    for (QLabel* label : about.findChildren<QLabel*>()) {
+      if (label->text().isEmpty()) continue;
+      all += label->text() + "\n";
+      const std::string where = name.toStdString() + ": \"" + label->text().toStdString() + "\"";
+      EXPECT_FALSE(label->wordWrap()) << where;
+      EXPECT_GE(label->width(), label->sizeHint().width()) << where;
+      EXPECT_GE(label->height(), label->sizeHint().height()) << where;
+      EXPECT_TRUE(about.rect().contains(QRect(label->mapTo(&about, QPoint(0, 0)), label->size()))) << where;
+      // Plain lines, measured by the font itself.
+      if (label->textFormat() != Qt::RichText)
+        for (const QString& line : label->text().split('\n'))
+          EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width()) << where;
+    }
+    EXPECT_TRUE(all.contains(",OGG,")) << all.toStdString();
+    EXPECT_TRUE(all.contains("WAV,MP3")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Linux")) << all.toStdString();
+    EXPECT_FALSE(all.contains("Windows")) << all.toStdString();
+    auto* ok = about.findChild<QPushButton*>("btnok");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_GE(ok->width(), ok->sizeHint().width()) << name.toStdString();
+  }
+}
+
+// The list's pop-up menu carries its "Sondrel" band along the left edge, in
+// the skin's band colours; the items start beside it. Other menus have none.
+TEST_F(MainWindowTest, ListMenuHasItsSideBand) {
+  session::Session session;
+  gui::Tfrmmain w(session, {QString::fromStdString(fixture("lossless.flac"))});
+  w.show();
+  auto* menu = qobject_cast<gui::SideBandMenu*>(w.findChild<QMenu*>("PopupMenu1"));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->caption(), "Sondrel");
+  // Opened as the user opens it: a right click in the list.
+  auto* list = find<gui::AudioListView>(w, "audiolist");
+  QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(30, 10), list->viewport()->mapToGlobal(QPoint(30, 10)));
+  QApplication::sendEvent(list->viewport(), &press);
+  QApplication::processEvents();
+  ASSERT_TRUE(menu->isVisible());
+  const int band = menu->bandWidth();
+  // Room for a 32-pixel caption turned on its side.
+  EXPECT_GE(band, 32);
+  for (QAction* item : menu->actions()) EXPECT_GE(menu->actionGeometry(item).left(), band) << item->text().toStdString();
+  EXPECT_GE(menu->width(), band + menu->actionGeometry(menu->actions().front()).width());
+  // The band is painted in the skin's colour, with the caption on it.
+  const QImage image = menu->grab().toImage();
+  const QColor expected = menu->bandColour();
+  int bandPixels = 0, captionPixels = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < band; ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (pixel == expected) ++bandPixels;
+      else if (pixel == menu->bandTextColour()) ++captionPixels;
+    }
+  EXPECT_GT(bandPixels, band * image.height() / 2);
+  EXPECT_GT(captionPixels, 50);
+  // Every skin names its own band colours.
+  for (int skin = 0; skin < 6; ++skin) {
+    w.applySkin(gui::skinName(skin), 0);
+    menu->ensurePolished();
+    EXPECT_TRUE(qApp->styleSheet().contains("qproperty-bandColour: " + menu->bandColour().name()))
+        << gui::skinName(skin).toStdString();
+    EXPECT_GE(menu->actionGeometry(menu->actions().front()).left(), menu->bandWidth()) << skin;
+  }
+  menu->hide();
+  EXPECT_EQ(qobject_cast<gui::SideBandMenu*>(w.findChild<QMenu*>("PopupMenu2")), nullptr);
 }
 
 }  // namespace

@@ -1,18 +1,21 @@
 // The options window, offscreen: navigation, the widgets of every setting,
 // the buttons.
 #include "gui/option_window.h"
+#include "gui/skins.h"
 #include "settings/value_labels.h"
 #include "settings/settings_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -265,6 +268,52 @@ TEST_F(OptionWindowTest, WindowMadeBeforeLoadingShowsTheLoadedSettings) {
   EXPECT_EQ(find<QLabel>("llowcut")->text(), "low Cut:12.34%");
   EXPECT_EQ(find<QComboBox>("mp3cbrbitratecom")->count(), 8);
   EXPECT_EQ(find<QComboBox>("skincom")->currentText(), "tv-b");
+}
+
+// In every skin, each page of the window at its size shows every caption
+// whole, and each drop-down list is as wide as its longest item.
+TEST_F(OptionWindowTest, EveryTextIsWholeOnEveryPageInEverySkin) {
+  for (int skin = 0; skin < 6; ++skin) {
+    const QString name = gui::skinName(skin);
+    const QString sheet = gui::loadSkin(SONDREL_BUILD_DIR "/skin", name, 0);
+    ASSERT_FALSE(sheet.isEmpty()) << name.toStdString();
+    qApp->setStyleSheet(sheet);
+    // The program makes the window when it is first asked for, in the skin of the moment.
+    Tfrmoption window(*model_, host_);
+    window.show();
+    auto* pages = window.findChild<QStackedWidget*>("sPageControl1");
+    ASSERT_NE(pages, nullptr);
+    for (int page = 0; page < pages->count(); ++page) {
+      pages->setCurrentIndex(page);
+      QApplication::processEvents();
+      const std::string where = name.toStdString() + ", page " + pages->currentWidget()->objectName().toStdString();
+      for (QComboBox* box : pages->currentWidget()->findChildren<QComboBox*>()) {
+        if (!box->isVisible()) continue;
+        int longest = 0;
+        QString longestText;
+        for (int i = 0; i < box->count(); ++i)
+          if (box->fontMetrics().horizontalAdvance(box->itemText(i)) > longest)
+            longest = box->fontMetrics().horizontalAdvance(box->itemText(i)), longestText = box->itemText(i);
+        EXPECT_GT(box->width(), longest) << where << ": " << box->objectName().toStdString() << " cuts \""
+                                         << longestText.toStdString() << "\"";
+        // The style's own measure: the item, the frame and the arrow.
+        EXPECT_GE(box->width(), box->sizeHint().width()) << where << ": " << box->objectName().toStdString();
+      }
+      const auto whole = [&](QWidget* control, const QString& text) {
+        if (!control->isVisible() || text.isEmpty()) return;
+        EXPECT_GE(control->width(), control->sizeHint().width()) << where << ": \"" << text.toStdString() << "\"";
+        EXPECT_GE(control->height(), control->sizeHint().height()) << where << ": \"" << text.toStdString() << "\"";
+      };
+      for (QLabel* label : pages->currentWidget()->findChildren<QLabel*>()) whole(label, label->text());
+      for (QAbstractButton* button : pages->currentWidget()->findChildren<QAbstractButton*>())
+        whole(button, button->text());
+      for (QGroupBox* group : pages->currentWidget()->findChildren<QGroupBox*>())
+        EXPECT_GE(group->width(), group->fontMetrics().horizontalAdvance(group->title())) << where;
+    }
+    for (QAbstractButton* button : window.findChildren<QPushButton*>())
+      EXPECT_GE(button->width(), button->sizeHint().width()) << name.toStdString() << ": " << button->text().toStdString();
+  }
+  qApp->setStyleSheet(QString());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace sondrel::settings::test {
@@ -50,7 +51,8 @@ TEST(WmaRates, StandardCodecOffersWhatFfmpegEncodes) {
 }
 
 // Every offered rate is the rate of the file: its size over its decoded
-// length, for 20 seconds of sound written by our writer with the real encoder.
+// length, for 20 seconds of sound written by our writer with the real encoder;
+// and every superframe decodes, so that the whole length comes back.
 TEST(WmaRates, FilesCarryTheOfferedRate) {
   sondrel::test::TempDir dir;
   struct Layout {
@@ -67,10 +69,6 @@ TEST(WmaRates, FilesCarryTheOfferedRate) {
                                     0.05 * (static_cast<double>(state >> 8) / (1u << 23) - 1.0));
     }
     for (int bitrate : audio::wmaEncoderBitrates(0, l.rate, l.channels, 16)) {
-      // Known: in stereo at 40 kbit/s FFmpeg's decoder rejects some of the
-      // encoder's superframes ("overflow in spectral RLE"), so the decoded
-      // length is short; left out here until the offer is mended.
-      if (l.channels == 2 && bitrate == 40000) continue;
       const std::string out = dir.file(std::to_string(l.rate) + "_" + std::to_string(bitrate) + ".wma");
       auto writer = audio::WmaWriter::open(out, l.rate, l.channels, bitrate);
       ASSERT_NE(writer, nullptr) << bitrate;
@@ -78,16 +76,29 @@ TEST(WmaRates, FilesCarryTheOfferedRate) {
         ASSERT_TRUE(writer->write(noise.data(), noise.size() * sizeof(float), audio::SampleFormat::F32));
       ASSERT_TRUE(writer->close());
       writer.reset();
+      // FFmpeg's decoder takes every superframe without a complaint.
+      const auto check = run({"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-f", "null", "-"});
+      EXPECT_EQ(check.err, "") << l.rate << " Hz, " << l.channels << " ch, " << bitrate / 1000 << " kbps";
       const auto decoded = sondrel::test::ffmpegDecode(out, "s16le");
       const double seconds = static_cast<double>(decoded.size()) / (2.0 * l.channels * l.rate);
-      EXPECT_GT(seconds, 19.5) << bitrate;
+      // Every sample written comes back, give or take the encoder's one frame.
+      const long samples = static_cast<long>(decoded.size() / (2u * static_cast<size_t>(l.channels)));
+      EXPECT_LE(std::labs(samples - 20L * l.rate), 2048L)
+          << l.rate << " Hz, " << l.channels << " ch, " << bitrate / 1000 << " kbps: " << samples << " samples of "
+          << 20L * l.rate;
       const double fileRate = static_cast<double>(std::filesystem::file_size(out)) * 8 / seconds;
-      std::printf("%d Hz %d ch %d kbps: %.1f kbps\n", l.rate, l.channels, bitrate / 1000, fileRate / 1000);
+      std::printf("%d Hz %d ch %d kbps: %.1f kbps, %ld of %ld samples\n", l.rate, l.channels, bitrate / 1000,
+                  fileRate / 1000, samples, 20L * l.rate);
       EXPECT_NEAR(fileRate / bitrate, 1.0, 0.05)
           << l.rate << " Hz, " << l.channels << " ch, " << bitrate / 1000 << " kbps: the file has " << fileRate / 1000
           << " kbps";
-      // The header states the chosen rate too.
-      EXPECT_EQ(sondrel::test::ffprobeStream(out, "bit_rate"), std::to_string(bitrate));
+      // The header states the rate the superframes were coded at, which the
+      // decoder needs; it is the chosen rate less the packets' headers.
+      const auto packing = audio::wmaPackingFor(bitrate, l.rate, l.channels);
+      ASSERT_TRUE(packing);
+      const double stated = std::stod(sondrel::test::ffprobeStream(out, "bit_rate"));
+      EXPECT_NEAR(stated, packing->encoderBitRate, 0.01 * packing->encoderBitRate) << bitrate;
+      EXPECT_LE(stated, bitrate);
     }
   }
 }
