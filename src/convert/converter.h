@@ -70,7 +70,7 @@ class Converter {
   Source openSource(const shell::TAudioItem& item);
   std::unique_ptr<OutputWriter> startWriter(audio::Stream& feed, const ConversionOptions& options,
                                       const std::string& outputPath);
-  void pump(audio::Stream& feed, OutputWriter& writer, const Source& source);
+  void pump(audio::Stream& feed, OutputWriter& writer, const Source& source, const std::string& path);
   void failed(const ConversionError& error);
 
   const audio::Engine& engine_;
