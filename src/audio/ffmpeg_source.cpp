@@ -126,7 +126,9 @@ bool FFmpegSource::initialise() {
   else info_.sourceBits = av_get_bytes_per_sample(sampleFormat) * 8;
 
   const bool estimated = pipe_.format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
-  const bool counted = nameInList(pipe_.format->iformat->name, kCountedFormats);
+  // An Ogg Opus stream's duration counts the pre-skip its decoder drops; its
+  // packets carry the skip, so counting them gives the decoded length.
+  const bool counted = nameInList(pipe_.format->iformat->name, kCountedFormats) || par->codec_id == AV_CODEC_ID_OPUS;
   if (nameInList(pipe_.format->iformat->name, kDecodeCountedFormats)) return countByDecoding();
   if (!estimated && !counted) {
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
@@ -176,6 +178,9 @@ bool FFmpegSource::scanPackets(bool takeLength) {
   if (!durationsKnown) return countByDecoding();
   startSkip_ = startSkip;
   durationsKnown_ = true;
+  // The Ogg demuxer already shortens the last Opus packet by the samples it
+  // marks for discarding; taking them off again would lose them twice.
+  if (st->codecpar->codec_id == AV_CODEC_ID_OPUS) endDiscard = 0;
   if (takeLength) info_.frames = std::max<int64_t>(0, total - startSkip - endDiscard);
   return true;
 }
@@ -196,40 +201,68 @@ bool FFmpegSource::countByDecoding() {
   return true;
 }
 
-// Pulls one decoded frame into pending_. False when the stream has ended.
+void FFmpegSource::stopOnError(Pipeline& p, const char* what, int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  if (p.error.empty()) p.error = std::string(what) + ": " + text;
+  p.finished = true;
+}
+
+// Pulls one decoded frame into pending_. False when the stream has ended, or
+// has stopped on an error (then p.error says why).
 bool FFmpegSource::decodeNextFrame(Pipeline& p) {
-  int corrupt = 0;
   while (!p.finished) {
     int rc = avcodec_receive_frame(p.codec.get(), frame_.get());
     if (rc == 0) {
       const bool ok = appendFrame(p, frame_.get());
       av_frame_unref(frame_.get());
-      if (ok) return true;
+      if (ok) {
+        p.decodedAny = true;
+        return true;
+      }
       continue;
     }
-    if (rc == AVERROR_EOF) {
+    if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && p.draining)) {
       p.finished = true;
+      // A decoder that refused every packet has decoded nothing: that is a
+      // file it cannot read, not an empty one.
+      if (!p.decodedAny && p.rejectedPackets > 0) stopOnError(p, "decoding failed", p.lastRejection);
+      // A stream that stops well short of the length its header states has
+      // lost its end (a file cut off in a copy or a download).
+      const int64_t slack = std::max<int64_t>(info_.rate / 2, info_.frames / 100);
+      if (p.error.empty() && info_.frames > 0 && nextDecodedFrame_ + slack < info_.frames)
+        p.error = "the audio ends before its stated length";
       break;
     }
     if (rc != AVERROR(EAGAIN)) {
-      p.finished = true;
-      break;
-    }
-    if (p.draining) {
-      p.finished = true;
+      stopOnError(p, "decoding failed", rc);
       break;
     }
     rc = av_read_frame(p.format.get(), packet_.get());
     if (rc < 0) {
+      // A truncated or damaged container ends with an error, not with EOF;
+      // what was decoded up to there is kept, but the stream counts as failed.
+      if (rc != AVERROR_EOF && p.error.empty()) {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(rc, text, sizeof text);
+        p.error = std::string("reading failed: ") + text;
+      }
       p.draining = true;
       avcodec_send_packet(p.codec.get(), nullptr);
       continue;
     }
     if (packet_->stream_index == p.streamIndex) {
-      if (avcodec_send_packet(p.codec.get(), packet_.get()) < 0 && ++corrupt > kMaxCorruptPackets) {
-        av_packet_unref(packet_.get());
-        p.finished = true;
-        break;
+      // A packet the demuxer could only read in part: the file is cut short.
+      if ((packet_->flags & AV_PKT_FLAG_CORRUPT) && p.error.empty()) p.error = "the file is cut short";
+      // Lossy streams survive a few damaged packets; past that, give up.
+      const int sent = avcodec_send_packet(p.codec.get(), packet_.get());
+      if (sent < 0 && sent != AVERROR(EAGAIN)) {
+        p.lastRejection = sent;
+        if (++p.rejectedPackets > kMaxCorruptPackets) {
+          av_packet_unref(packet_.get());
+          stopOnError(p, "decoding failed", sent);
+          break;
+        }
       }
     }
     av_packet_unref(packet_.get());

@@ -21,6 +21,7 @@ class FFmpegSource : public Source {
   const SourceInfo& info() const override { return info_; }
   size_t readFrames(float* out, size_t maxFrames) override;
   bool seekFrame(int64_t frame) override;
+  std::string error() const override { return pipe_.error; }
 
   // Name of the demuxer and codec, for diagnostics and tests.
   std::string formatName() const;
@@ -35,12 +36,17 @@ class FFmpegSource : public Source {
     int streamIndex = -1;
     bool draining = false;  // the demuxer is exhausted; the decoder is being flushed
     bool finished = false;  // the decoder has given everything
+    bool decodedAny = false;
+    int rejectedPackets = 0;
+    int lastRejection = 0;
+    std::string error;      // why decoding stopped early; empty at a true end
   };
 
   FFmpegSource(std::string path, std::vector<AVCodecID> codecs);
   bool openPipeline(Pipeline& p) const;
   bool initialise();
   bool decodeNextFrame(Pipeline& p);
+  static void stopOnError(Pipeline& p, const char* what, int code);
   bool appendFrame(Pipeline& p, const AVFrame* frame);
   bool scanPackets(bool takeLength);
   bool countByDecoding();

@@ -114,8 +114,10 @@ size_t MixerSource::readFrames(float* out, size_t maxFrames) {
       furthest = std::max(furthest, mixInput(*input, out + produced * outCh, maxFrames - produced));
     // Inputs that have handed out everything have ended: free them.
     const size_t asked = maxFrames - produced;
-    std::erase_if(inputs_, [outCh](const std::unique_ptr<Input>& input) {
-      return input->draining && input->convertedOffset * outCh >= input->converted.size();
+    std::erase_if(inputs_, [this, outCh](const std::unique_ptr<Input>& input) {
+      const bool done = input->draining && input->convertedOffset * outCh >= input->converted.size();
+      if (done && error_.empty()) error_ = input->stream->errorText();
+      return done;
     });
     produced += furthest;
     framesMixed_ += static_cast<int64_t>(furthest);

@@ -22,6 +22,8 @@ class MixerSource : public Source {
   size_t readFrames(float* out, size_t maxFrames) override;
   // Only a restart is possible: the mixer goes on after it has ended.
   bool seekFrame(int64_t frame) override;
+  // The first error of an input, kept after the input has been freed.
+  std::string error() const override { return error_; }
 
   // Adds `input` (a float stream) `delayFrames` after the mixer's current
   // position, for `lengthFrames` of its own frames (-1: to its end). False when
@@ -55,6 +57,7 @@ class MixerSource : public Source {
   std::function<void()> onEnd_;
   bool ended_ = false;
   int64_t framesMixed_ = 0;
+  std::string error_;
 };
 
 }  // namespace sondrel::audio

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace sondrel::audio {
 
@@ -26,6 +27,9 @@ class Source {
   virtual size_t readFrames(float* out, size_t maxFrames) = 0;
   // Moves so that the next frame read is `frame`; false when impossible.
   virtual bool seekFrame(int64_t frame) = 0;
+  // Why the source stopped before its true end (a decode or read error);
+  // empty while it is sound. A broken file must not pass for a short one.
+  virtual std::string error() const { return {}; }
 };
 
 }  // namespace sondrel::audio

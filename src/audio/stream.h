@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audio/sample_format.h"
@@ -49,6 +50,10 @@ class Stream {
   bool setPosition(int64_t bytes);
   // True once a read has met the end of the source.
   bool ended() const { return ended_; }
+  // True when the source stopped on an error rather than at its end; the
+  // reason is errorText().
+  bool failed() const { return !source_->error().empty(); }
+  std::string errorText() const { return source_->error(); }
 
   // Reads up to `bytes` (whole frames) into `out`, runs the processors on the
   // block and fires the syncs it reaches. A read stops short at a position

@@ -197,10 +197,12 @@ std::unique_ptr<OutputWriter> Converter::startWriter(audio::Stream& feed, const 
   return writer;
 }
 
-void Converter::pump(audio::Stream& feed, OutputWriter& writer, const Source& source) {
+void Converter::pump(audio::Stream& feed, OutputWriter& writer, const Source& source, const std::string& path) {
   std::vector<uint8_t> buffer(kBlockBytes);
+  int64_t delivered = 0;
   while (!feed.ended()) {
     const size_t n = feed.read(buffer.data(), buffer.size());
+    delivered += static_cast<int64_t>(n);
     if (!writer.write(buffer.data(), n, feed.format())) throw ConversionError("Encoder Write Data Error");
     if (cancelRequested_) {
       port_.setStatus(0, "User Cancel Converting");
@@ -212,6 +214,11 @@ void Converter::pump(audio::Stream& feed, OutputWriter& writer, const Source& so
     if (endReached_) break;
     port_.processEvents();
   }
+  // A source that stops on a decode error, or gives nothing at all, has not
+  // been converted, however cleanly the encoder ends its file.
+  if (!cancelRequested_ && feed.failed())
+    throw ConversionError("Cannot decode " + path + ": " + feed.errorText());
+  if (!cancelRequested_ && delivered == 0) throw ConversionError("Cannot decode " + path + ": no audio");
   if (!cancelRequested_) {
     progress_.setFileProgress(100);
     progress_.setTotalProgress(progressBase_ + 100);
@@ -242,14 +249,23 @@ void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const C
   }
 
   std::unique_ptr<OutputWriter> writer = startWriter(*feed, options, outputPath);
-  if (attachEffects) attachEffects(*feed);
-  pump(*feed, *writer, source);
-  // A writer that cannot finish its file (a full disk, an encoder that fails
-  // at the end) is reported rather than counted as done.
-  const bool complete = writer->finish();
-  writer.reset();
-  feed.reset();
-  if (!complete && !cancelRequested_) throw ConversionError("Encoder Write Data Error");
+  try {
+    if (attachEffects) attachEffects(*feed);
+    pump(*feed, *writer, source, item.fileName);
+    // A writer that cannot finish its file (a full disk, an encoder that fails
+    // at the end) is reported rather than counted as done.
+    const bool complete = writer->finish();
+    writer.reset();
+    feed.reset();
+    if (!complete && !cancelRequested_) throw ConversionError("Encoder Write Data Error");
+  } catch (const ConversionError&) {
+    // A failed file leaves no partial output behind to pass for a good one.
+    writer.reset();
+    feed.reset();
+    std::error_code ec;
+    std::filesystem::remove(outputPath, ec);
+    throw;
+  }
   ++convertedCount_;
   progressBase_ = convertedCount_ * 100;
   progress_.setTotalProgress(progressBase_);

@@ -88,7 +88,7 @@ class Converter {
   SheetTrack sheetTrack(int row) const;
   std::unique_ptr<OutputWriter> startWriter(audio::Stream& feed, const ConversionOptions& options,
                                       const std::string& outputPath);
-  void pump(audio::Stream& feed, OutputWriter& writer, const Source& source);
+  void pump(audio::Stream& feed, OutputWriter& writer, const Source& source, const std::string& path);
   void failed(const ConversionError& error);
 
   const audio::Engine& engine_;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "formats/input_file.h"
+#include "formats/rounded.h"
 
 namespace sondrel::formats {
 namespace {
@@ -91,7 +92,7 @@ void TAACfile::readADTS(InputFile& file, int64_t start) {
     if (!vbr_) break;
   }
   if (frames_ > 0)
-    bitRate_ = static_cast<int>(std::nearbyint(sampleRate_ * (double(walked) * 8 / 1024 / double(frames_))));
+    bitRate_ = roundedInt(sampleRate_ * (double(walked) * 8 / 1024 / double(frames_)));
   audioBytes_ = end - start;
 }
 
@@ -100,6 +101,6 @@ double TAACfile::Duration() const {
   return bitRate_ > 0 ? double(audioBytes_) * 8 / bitRate_ : 0;
 }
 
-int TAACfile::displayBitRate() const { return static_cast<int>(std::nearbyint(bitRate_ / 1000.0)); }
+int TAACfile::displayBitRate() const { return roundedInt(bitRate_ / 1000.0); }
 
 }  // namespace sondrel::formats

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "formats/rounded.h"
+
 namespace sondrel::formats {
 
 int AudioFileReader::displayBitRate() const {
   const double seconds = Duration();
-  return seconds > 0 ? static_cast<int>(std::nearbyint(double(fileSize_) * 8 / seconds / 1000)) : 0;
+  return seconds > 0 ? roundedInt(double(fileSize_) * 8 / seconds / 1000) : 0;
 }
 
 void AudioFileReader::resetStream() {

@@ -92,11 +92,15 @@ bool TFLACfile::readStream(const std::string& path, bool parseComments) {
       last = h[0] & 0x80;
       const int type = h[0] & 0x7F;
       const int64_t length = be24(h, 1);
-      if (type > kPicture) {
-        samples_ = 0;  // not a FLAC stream we understand
+      // A damaged block (a type no encoder writes) ends what can be read of
+      // the metadata: the stream and the comments before it stand, but the
+      // file is not rewritten. A block past the end of the file means the
+      // file is cut off before its audio.
+      if (type > kPicture) return true;
+      if (pos + 4 + length > fileSize_) {
+        samples_ = 0;
         return true;
       }
-      if (pos + 4 + length > fileSize_) return true;
       blocks_.push_back(Block{type, pos, length});
       if (type == kVorbisComment && parseComments && !commentsSeen) {
         commentsSeen = true;
@@ -134,7 +138,7 @@ std::vector<TagSummary> TFLACfile::tagsPresent() const {
 }
 
 bool TFLACfile::Valid() const {
-  return signature_ && metadataValid_ && channels_ > 0 && sampleRate_ > 0 && bitsPerSample_ > 0 && samples_ > 0;
+  return signature_ && channels_ > 0 && sampleRate_ > 0 && bitsPerSample_ > 0 && samples_ > 0;
 }
 
 double TFLACfile::Ratio() const {
@@ -150,7 +154,7 @@ std::string TFLACfile::ChannelModeName() const {
 
 bool TFLACfile::Write(const std::string& path, bool allFields) {
   try {
-    if (!readStream(path, false) || !Valid()) return false;
+    if (!readStream(path, false) || !Valid() || !metadataValid_) return false;
 
     TVorbisComment::Items items;
     const size_t firstFields = 20;

@@ -135,6 +135,13 @@ std::string decodeText(uint8_t encoding, ByteView data, bool frameIsBigEndian = 
   return trimControl(legacyToUtf8(data.first(end)));
 }
 
+// Whether a COMM body (encoding, language, description, text) names a
+// description.
+bool hasDescription(ByteView body) {
+  if (body.size() <= 4) return false;
+  return !decodeText(body[0], body.subspan(4)).empty();
+}
+
 // Offset just past the terminator of a string of the given encoding.
 size_t skipTerminated(uint8_t encoding, ByteView data) {
   if (encoding == 1 || encoding == 2) {
@@ -145,6 +152,88 @@ size_t skipTerminated(uint8_t encoding, ByteView data) {
       if (data[i] == 0) return i + 1;
   }
   return data.size();
+}
+
+// A value cut at kBodyLimit may end inside a character; that half character
+// would make the whole UTF-8 text invalid (and so read as Latin-1), or leave
+// an odd byte or half a surrogate pair in UTF-16. It is dropped.
+void dropCutCharacter(Bytes& body) {
+  if (body.empty()) return;
+  const uint8_t encoding = body[0];
+  if (encoding == 1 || encoding == 2) {
+    if ((body.size() - 1) % 2) body.pop_back();
+    if (body.size() < 3) return;
+    const bool bigEndian = encoding == 2 || (body.size() >= 3 && body[1] == 0xFE && body[2] == 0xFF);
+    const size_t last = body.size() - 2;
+    const uint16_t unit = bigEndian ? uint16_t(body[last] << 8 | body[last + 1]) : uint16_t(body[last + 1] << 8 | body[last]);
+    if (unit >= 0xD800 && unit <= 0xDBFF) body.resize(last);
+    return;
+  }
+  // UTF-8 (and UTF-8 that a writer labelled Latin-1): step back over the
+  // continuation bytes to the lead byte of the last character.
+  size_t lead = body.size();
+  int continuation = 0;
+  while (lead > 1 && continuation < 3 && (body[lead - 1] & 0xC0) == 0x80) --lead, ++continuation;
+  if (lead <= 1) return;
+  const uint8_t c = body[lead - 1];
+  const int needed = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+  if (needed > continuation) body.resize(lead - 1);
+}
+
+// Frames that only version 2.4 defines; a 2.3 tag cannot hold them.
+bool onlyInVersion4(std::string_view id) {
+  constexpr std::string_view kIds[] = {"ASPI", "EQU2", "RVA2", "SEEK", "SIGN", "TDEN", "TDOR", "TDRL", "TDTG",
+                                       "TIPL", "TMCL", "TMOO", "TPRO", "TSOA", "TSOP", "TSOT", "TSST"};
+  for (auto known : kIds)
+    if (known == id) return true;
+  return false;
+}
+
+// Strings of encoding `encoding` (2.4's UTF-8 or UTF-16BE without a BOM)
+// rewritten as 2.3's UTF-16 with a BOM, terminators included.
+Bytes stringsAsUtf16(uint8_t encoding, ByteView strings) {
+  Bytes out;
+  while (!strings.empty()) {
+    const size_t end = skipTerminated(encoding, strings);
+    const bool terminated = encoding == 2 ? end >= 2 && strings[end - 1] == 0 && strings[end - 2] == 0
+                                          : end >= 1 && strings[end - 1] == 0;
+    const size_t textBytes = terminated ? end - (encoding == 2 ? 2 : 1) : end;
+    const std::string text = encoding == 2 ? utf16ToUtf8(strings.first(textBytes & ~size_t(1)), true)
+                                           : std::string(strings.begin(), strings.begin() + textBytes);
+    out.insert(out.end(), {0xFF, 0xFE});
+    const Bytes units = utf8ToUtf16le(text);
+    out.insert(out.end(), units.begin(), units.end());
+    if (terminated) out.insert(out.end(), {0, 0});
+    strings = strings.subspan(end);
+  }
+  return out;
+}
+
+// The body of a 2.4 frame as a 2.3 tag can hold it: text in UTF-8 or
+// UTF-16BE becomes UTF-16 with a BOM. Nothing when the frame's layout is not
+// known well enough to convert it.
+std::optional<Bytes> bodyForVersion3(std::string_view id, Bytes body) {
+  if (body.empty() || (body[0] != 2 && body[0] != 3)) return body;
+  const uint8_t encoding = body[0];
+  size_t fixed = 0;  // bytes between the encoding byte and the strings
+  if (id == "COMM" || id == "USLT") fixed = 3;
+  else if (id[0] == 'T' || id == "WXXX") fixed = 0;
+  else return std::nullopt;
+  if (body.size() < 1 + fixed) return std::nullopt;
+  Bytes out{1};
+  out.insert(out.end(), body.begin() + 1, body.begin() + 1 + static_cast<std::ptrdiff_t>(fixed));
+  if (id == "WXXX") {
+    // Only the description is encoded; the link itself is Latin-1.
+    ByteView rest = ByteView(body).subspan(1);
+    const size_t descriptionEnd = skipTerminated(encoding, rest);
+    const Bytes description = stringsAsUtf16(encoding, rest.first(descriptionEnd));
+    out.insert(out.end(), description.begin(), description.end());
+    out.insert(out.end(), rest.begin() + static_cast<std::ptrdiff_t>(descriptionEnd), rest.end());
+    return out;
+  }
+  const Bytes strings = stringsAsUtf16(encoding, ByteView(body).subspan(1 + fixed));
+  out.insert(out.end(), strings.begin(), strings.end());
+  return out;
 }
 
 std::string genreText(const std::string& tcon) {
@@ -218,11 +307,17 @@ Bytes carriedFrames(InputFile& file, const Header& header) {
     int64_t start = frame.bodyOffset;
     if (header.version == 4) {
       if (format & 0x4E) return true;  // group, compression, encryption, unsynchronisation: not portable
+      if (onlyInVersion4(frame.id)) return true;
       if (format & 0x01) start += 4;
       status = static_cast<uint8_t>((status << 1) & 0xE0);
       format = 0;
     }
     if (!file.readExact(start, frame.bodyOffset + frame.bodySize - start, body)) return false;
+    if (header.version == 4) {
+      auto converted = bodyForVersion3(frame.id, std::move(body));
+      if (!converted) return true;  // text in a form 2.3 lacks, in a frame we cannot rewrite
+      body = std::move(*converted);
+    }
     appendFrame(frames, frame.id, status, format, body);
     return true;
   });
@@ -290,6 +385,10 @@ bool TID3v2::Read(InputFile& in) {
     if (majorVersion_ < 2 || majorVersion_ > 4 || size_ == 0) return true;
 
     std::array<Bytes, kSlotCount> slots;
+    // The comment is the COMM frame without a description; frames with one
+    // are programs' private notes (a CDDB id, an iTunes setting). Only when
+    // every COMM has a description does the first of them stand.
+    bool plainComment = false;
     const auto& ids = majorVersion_ == 2 ? kIds2 : kIds34;
     walkFrames(*file, *header, [&](const Frame& frame) {
       auto start = readableBodyStart(frame, majorVersion_);
@@ -298,8 +397,17 @@ bool TID3v2::Read(InputFile& in) {
       if (available <= 0) return true;
       for (size_t s = 0; s < kSlotCount; ++s) {
         if (ids[s] != frame.id) continue;
+        // A frame given twice: the first one counts, as other readers take it.
+        if (!slots[s].empty() && (s != kComment || plainComment)) break;
         Bytes body = file->read(*start, std::min<int64_t>(available, kBodyLimit));
-        if (!body.empty() && body[0] <= 3) slots[s] = std::move(body);
+        if (body.empty() || body[0] > 3) break;
+        if (available > static_cast<int64_t>(kBodyLimit)) dropCutCharacter(body);
+        if (s == kComment) {
+          const bool described = hasDescription(body);
+          if (!slots[s].empty() && described) break;
+          plainComment = !described;
+        }
+        slots[s] = std::move(body);
         break;
       }
       return true;

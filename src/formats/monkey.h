@@ -14,7 +14,15 @@ class TMonkey : public TaggedAudioFileReader {
   void Reset();
   bool Read(const std::string& path) override;
 
-  bool Valid() const override { return bitsPerSample_ > 0 && sampleRate_ > 0 && samples_ > 0 && channels_ > 0; }
+  // Values no real file holds (a fuzzed header's 2147483647 Hz or 50688
+  // channels) make the header invalid rather than reported.
+  bool Valid() const override {
+    return (bitsPerSample_ == 8 || bitsPerSample_ == 16 || bitsPerSample_ == 24 || bitsPerSample_ == 32) &&
+           sampleRate_ > 0 && sampleRate_ <= kMaxSampleRate && samples_ > 0 && channels_ > 0 &&
+           channels_ <= kMaxChannels;
+  }
+  static constexpr int kMaxSampleRate = 768000;
+  static constexpr int kMaxChannels = 32;
   int Version() const { return version_; }
   int CompressionLevel() const { return compressionLevel_; }
   uint64_t Samples() const { return samples_; }

@@ -5,6 +5,7 @@
 
 #include "formats/bytes.h"
 #include "formats/input_file.h"
+#include "formats/rounded.h"
 
 namespace sondrel::formats {
 namespace {
@@ -60,6 +61,12 @@ int TMPEGaudio::Coefficient(const FrameData& f) {
   return f.LayerIndex == 2 ? 144 : 72;
 }
 
+int TMPEGaudio::SamplesPerFrame(const FrameData& f) {
+  if (f.LayerIndex == 3) return 384;
+  if (f.LayerIndex == 1 && f.VersionIndex != 3) return 576;
+  return 1152;
+}
+
 int TMPEGaudio::PaddingSize(const FrameData& f) { return f.Padding ? (f.LayerIndex == 3 ? 4 : 1) : 0; }
 
 uint16_t TMPEGaudio::FrameLength(const FrameData& f) {
@@ -73,6 +80,7 @@ void TMPEGaudio::Reset() {
   resetStreamAndTags();
   frame_ = FrameData{};
   vbr_ = VBRData{};
+  length_ = StreamLength{};
   audioStart_ = 0;
   audioEnd_ = 0;
 }
@@ -93,6 +101,24 @@ bool TMPEGaudio::searchChunk(const uint8_t* c, size_t bytesRead) {
     size_t d = f.VersionIndex == 3 ? (f.ModeIndex == 3 ? 21 : 36) : (f.ModeIndex == 3 ? 13 : 21);
     ByteView chunk(c, kChunk);
     size_t q = p + d;
+    if (hasText(chunk, q, "Xing") || hasText(chunk, q, "Info")) {
+      // Fields follow in the order of their flags; the LAME tag after them.
+      const uint32_t flags = be32(chunk, q + 4);
+      size_t at = q + 8;
+      if (flags & 1) {
+        length_.Frames = be32(chunk, at);
+        length_.Found = length_.Frames > 0;
+        at += 4;
+      }
+      if (flags & 2) at += 4;
+      if (flags & 4) at += 100;
+      if (flags & 8) at += 4;
+      if (hasText(chunk, at, "LAME") || hasText(chunk, at, "Lavf") || hasText(chunk, at, "Lavc")) {
+        const uint32_t gaps = be24(chunk, at + 21);
+        length_.Delay = static_cast<int>(gaps >> 12);
+        length_.Padding = static_cast<int>(gaps & 0xFFF);
+      }
+    }
     if (hasText(chunk, q, "Xing")) {
       vbr_.Found = true;
       vbr_.Kind = "Xing";
@@ -150,11 +176,17 @@ int TMPEGaudio::BitRate() const {
   if (!frame_.Found) return 0;
   if (!vbr_.Found || vbr_.Frames <= 0) return TableBitRate(frame_);
   double perFrame = double(vbr_.Bytes) / vbr_.Frames - PaddingSize(frame_);
-  return static_cast<int>(std::nearbyint(perFrame * SampleRate() / Coefficient(frame_) / 1000));
+  return roundedInt(perFrame * SampleRate() / Coefficient(frame_) / 1000);
 }
 
 double TMPEGaudio::Duration() const {
   if (!frame_.Found) return 0;
+  // A stated frame count gives the decoded length exactly, less the samples
+  // the encoder added before and after the audio.
+  if (length_.Found && SampleRate() > 0) {
+    const int64_t samples = int64_t(length_.Frames) * SamplesPerFrame(frame_) - length_.Delay - length_.Padding;
+    return samples > 0 ? double(samples) / SampleRate() : 0;
+  }
   if (vbr_.Found && vbr_.Frames > 0) return double(vbr_.Frames) * Coefficient(frame_) * 8 / SampleRate();
   int rate = TableBitRate(frame_);
   return rate > 0 ? double(audioEnd_ - audioStart_) * 8 / (rate * 1000.0) : 0;

@@ -31,6 +31,16 @@ class TMPEGaudio : public TaggedAudioFileReader {
     uint8_t Scale = 0;
   };
 
+  // What an encoder states about the whole stream in the "Xing" or "Info"
+  // frame (LAME writes "Info" for constant bit rates), with the LAME tag's
+  // encoder delay and padding: the exact length a decoder gives.
+  struct StreamLength {
+    bool Found = false;
+    uint32_t Frames = 0;  // audio frames, the header's own frame not counted
+    int Delay = 0;        // samples an encoder put before the audio
+    int Padding = 0;      // samples after it
+  };
+
   TMPEGaudio() { Reset(); }
   void Reset();
   // True when the file could be read, whether or not it holds MPEG audio.
@@ -46,6 +56,7 @@ class TMPEGaudio : public TaggedAudioFileReader {
   int64_t AudioEnd() const { return audioEnd_; }
   const FrameData& Frame() const { return frame_; }
   const VBRData& VBR() const { return vbr_; }
+  const StreamLength& Length() const { return length_; }
 
   // Frame header arithmetic, exposed for the tests of hand-built streams.
   static bool IsFrameHeader(const uint8_t* header);
@@ -53,6 +64,9 @@ class TMPEGaudio : public TaggedAudioFileReader {
   static int TableSampleRate(const FrameData& frame);
   static int Coefficient(const FrameData& frame);
   static int PaddingSize(const FrameData& frame);
+  // Samples one frame decodes to: 384 for Layer I, 1152 for Layer II and for
+  // MPEG-1 Layer III, 576 for Layer III of MPEG-2 and 2.5.
+  static int SamplesPerFrame(const FrameData& frame);
   static uint16_t FrameLength(const FrameData& frame);
 
  private:
@@ -60,6 +74,7 @@ class TMPEGaudio : public TaggedAudioFileReader {
 
   FrameData frame_;
   VBRData vbr_;
+  StreamLength length_;
   int64_t audioStart_ = 0;
   int64_t audioEnd_ = 0;
 };

@@ -1,8 +1,10 @@
 #include "formats/musepack.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "formats/input_file.h"
+#include "formats/rounded.h"
 
 namespace sondrel::formats {
 namespace {
@@ -30,6 +32,7 @@ void TMPEGplus::Reset() {
   streamVersion_ = channelMode_ = storedBitRate_ = 0;
   frameCount_ = 0;
   samples8_ = 0;
+  streamSamples8_ = 0;
 }
 
 bool TMPEGplus::Read(const std::string& path) {
@@ -51,14 +54,13 @@ bool TMPEGplus::Read(const std::string& path) {
       } else if (word0 == 0x172B504D) {
         streamVersion_ = 71;
       } else {
-        switch ((h[1] >> 1) & 0x0F) {
-          case 3: streamVersion_ = 4; break;
-          case 7: streamVersion_ = 5; break;
-          case 11: streamVersion_ = 6; break;
-          default: return true;
-        }
+        // Stream versions 4 to 6 have no signature: the version is ten bits
+        // of the first word, and the rate is always 44100 Hz.
+        const uint32_t version = (word0 >> 11) & 0x3FF;
+        if (version < 4 || version > 6) return true;
+        streamVersion_ = static_cast<int>(version);
       }
-      sampleRate_ = kRates[h[10] & 3];
+      sampleRate_ = streamVersion_ >= 7 ? kRates[h[10] & 3] : 44100;
       channels_ = 2;
       if (streamVersion_ >= 7)
         channelMode_ = (h[11] & 0x40) ? 2 : 1;
@@ -95,6 +97,7 @@ bool TMPEGplus::readVersion8(InputFile& file, int64_t start) {
       if (!readVarint(b, p, samples) || !readVarint(b, p, silence) || !fits(b, p, 2)) return false;
       streamVersion_ = 8;
       samples8_ = samples > silence ? samples - silence : 0;
+      streamSamples8_ = std::min<uint64_t>(samples, uint64_t(1) << 48);
       sampleRate_ = kRates[(b[p] >> 5) & 3];
       channels_ = (b[p + 1] >> 4) + 1;
       channelMode_ = channels_ == 2 ? ((b[p + 1] & 0x08) ? 2 : 1) : 0;
@@ -111,7 +114,14 @@ uint64_t TMPEGplus::Samples() const {
   return streamVersion_ == 8 ? samples8_ : uint64_t(frameCount_) * kFrameSamples;
 }
 
-double TMPEGplus::Duration() const { return secondsOf(Samples()); }
+double TMPEGplus::Duration() const {
+  if (streamVersion_ != 8) return secondsOf(Samples());
+  // A version 8 stream decodes to every frame its encoder wrote: the stated
+  // samples, delayed by the 481 samples of the synthesis filter, in whole
+  // frames. That is the length a conversion of the file has.
+  constexpr uint64_t kSynthesisDelay = 481;
+  return secondsOf((streamSamples8_ + kSynthesisDelay + kFrameSamples - 1) / kFrameSamples * kFrameSamples);
+}
 
 int64_t TMPEGplus::audioBytes() const {
   return fileSize_ - tags_.id3v2.Size() - (tags_.ape.Present() ? tags_.ape.Size() : 0) -
@@ -122,10 +132,9 @@ int TMPEGplus::BitRate() const {
   if (storedBitRate_ != 0 || frameCount_ == 0) return storedBitRate_;
   if (streamVersion_ == 8) {
     double d = Duration();
-    return d > 0 ? static_cast<int>(std::nearbyint(audioBytes() * 8.0 / d / 1000)) : 0;
+    return d > 0 ? roundedInt(audioBytes() * 8.0 / d / 1000) : 0;
   }
-  return static_cast<int>(
-      std::nearbyint(double(audioBytes()) * 8 * (sampleRate_ / 1000.0) / frameCount_ / kFrameSamples));
+  return roundedInt(double(audioBytes()) * 8 * (sampleRate_ / 1000.0) / frameCount_ / kFrameSamples);
 }
 
 std::string TMPEGplus::ChannelModeName() const {

@@ -33,6 +33,7 @@ class TMPEGplus : public TaggedAudioFileReader {
   int streamVersion_ = 0, channelMode_ = 0, storedBitRate_ = 0;
   uint32_t frameCount_ = 0;
   uint64_t samples8_ = 0;  // stream version 8 counts samples itself
+  uint64_t streamSamples8_ = 0;  // as stated, beginning silence included
 };
 
 }  // namespace sondrel::formats

@@ -5,6 +5,7 @@
 
 #include "formats/file_rewrite.h"
 #include "formats/input_file.h"
+#include "formats/rounded.h"
 #include "formats/ogg_page.h"
 #include "formats/text_encoding.h"
 
@@ -64,7 +65,7 @@ std::vector<Bytes> paginate(const std::vector<Bytes>& packets, uint32_t serial, 
 }
 
 int averageKbps(int64_t bytes, double duration) {
-  return duration > 0 ? static_cast<int>(std::nearbyint(double(bytes) / duration / 125)) : 0;
+  return duration > 0 ? roundedInt(double(bytes) / duration / 125) : 0;
 }
 
 }  // namespace
@@ -94,8 +95,10 @@ bool TOggVorbis::Read(const std::string& path) {
     id3v2Size_ = id3v2TagSize(*file);
     auto first = readOggPageHeader(*file, id3v2Size_);
     if (!first) return true;
-    Bytes ident = file->read(first->offset + first->headerSize(), 30);
-    if (!hasText(ident, 0, "\x01vorbis")) return true;
+    // The identification header is 30 bytes; a file cut inside it has none.
+    Bytes ident;
+    if (!file->readExact(first->offset + first->headerSize(), 30, ident) || !hasText(ident, 0, "\x01vorbis"))
+      return true;
     channels_ = ident[11];
     sampleRate_ = static_cast<int>(std::min<uint32_t>(le32(ident, 12), 0x7FFFFFFF));
     nominalBitRate_ = static_cast<int>(static_cast<int32_t>(le32(ident, 20)) / 1000);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "formats/input_file.h"
+#include "formats/rounded.h"
 #include "formats/ogg_page.h"
 
 namespace sondrel::formats {
@@ -32,7 +33,7 @@ bool TSpeex::Read(const std::string& path) {
     if (hasText(header, 0, "\x01vorbis")) {
       channels_ = u8(header, 11);
       sampleRate_ = static_cast<int>(std::min<uint32_t>(le32(header, 12), 0x7FFFFFFF));
-      nominalBitRate_ = static_cast<int>(std::nearbyint(static_cast<int32_t>(le32(header, 20)) / 1000.0));
+      nominalBitRate_ = roundedInt(static_cast<int32_t>(le32(header, 20)) / 1000.0);
     } else if (hasText(header, 0, "Speex   ")) {
       sampleRate_ = static_cast<int>(std::min<uint32_t>(le32(header, 36), 0x7FFFFFFF));
       channels_ = static_cast<int>(std::min<uint32_t>(le32(header, 48), 0x7FFFFFFF));
@@ -62,7 +63,7 @@ double TSpeex::Duration() const {
 
 int TSpeex::BitRate() const {
   double d = Duration();
-  return d > 0 ? static_cast<int>(std::nearbyint(double(fileSize_) / d / 125)) : 0;
+  return d > 0 ? roundedInt(double(fileSize_) / d / 125) : 0;
 }
 
 double TSpeex::Ratio() const {

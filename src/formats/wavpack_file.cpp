@@ -8,25 +8,47 @@ namespace {
 
 constexpr int kRates[15] = {6000, 8000, 9600, 11025, 12000, 16000, 22050, 24000,
                             32000, 44100, 48000, 64000, 88200, 96000, 192000};
+constexpr uint8_t kChannelInfoSubBlock = 0x0D;
 constexpr uint8_t kSampleRateSubBlock = 0x27;
+constexpr uint32_t kInitialBlock = 0x800;
+constexpr size_t kBlockHeader = 32;
+constexpr uint32_t kMaxBlockBytes = 1 << 24;
+
+// The data of the first sub-block with `wantedId` in the block's metadata,
+// without the odd-size pad byte; empty when there is none.
+ByteView subBlock(ByteView block, uint8_t wantedId) {
+  size_t pos = kBlockHeader;
+  while (fits(block, pos, 2)) {
+    const uint8_t id = block[pos];
+    size_t bytes = size_t(block[pos + 1]) * 2;
+    size_t header = 2;
+    if (id & 0x80) {  // large sub-block: 3 size bytes
+      bytes = (block[pos + 1] | size_t(u8(block, pos + 2)) << 8 | size_t(u8(block, pos + 3)) << 16) * 2;
+      header = 4;
+    }
+    if ((id & 0x3F) == wantedId) {
+      const size_t size = (id & 0x40) && bytes > 0 ? bytes - 1 : bytes;
+      return fits(block, pos + header, size) ? block.subspan(pos + header, size) : ByteView();
+    }
+    pos += header + bytes;
+  }
+  return {};
+}
 
 // A rate outside the table is stored in a sub-block of the first block.
 int customSampleRate(ByteView block) {
-  size_t pos = 32;
-  while (fits(block, pos, 2)) {
-    uint8_t id = block[pos];
-    size_t words = block[pos + 1];
-    size_t header = 2;
-    if (id & 0x80) {  // large sub-block: 3 size bytes
-      words = block[pos + 1] | size_t(u8(block, pos + 2)) << 8 | size_t(u8(block, pos + 3)) << 16;
-      header = 4;
-    }
-    size_t bytes = words * 2;
-    if ((id & 0x3F) == kSampleRateSubBlock && bytes >= 3 && fits(block, pos + header, 3))
-      return static_cast<int>(block[pos + header] | block[pos + header + 1] << 8 | block[pos + header + 2] << 16);
-    pos += header + bytes;
-  }
+  const ByteView data = subBlock(block, kSampleRateSubBlock);
+  if (data.size() >= 3) return static_cast<int>(data[0] | data[1] << 8 | data[2] << 16);
   return 44100;
+}
+
+// Files of more than two channels say how many in their channel-info
+// sub-block: one byte, or twelve bits less one in the six-byte form.
+int channelCount(ByteView block, int fromFlags) {
+  const ByteView data = subBlock(block, kChannelInfoSubBlock);
+  if (data.empty()) return fromFlags;
+  if (data.size() >= 6) return (data[0] | (data[2] & 0x0F) << 8) + 1;
+  return data[0] > 0 ? data[0] : fromFlags;
 }
 
 }  // namespace
@@ -34,6 +56,7 @@ int customSampleRate(ByteView block) {
 void TWAVPackfile::Reset() {
   resetStream();
   ape_.Reset();
+  id3v1_.Reset();
   valid_ = false;
   version_ = 0;
   samples_ = 0;
@@ -42,8 +65,10 @@ void TWAVPackfile::Reset() {
 double TWAVPackfile::Ratio() const { return losslessRatio(fileSize_, samples_, channels_, bitsPerSample_); }
 
 std::vector<TagSummary> TWAVPackfile::tagsPresent() const {
-  if (!ape_.Present()) return {};
-  return {summarize(ape_)};
+  std::vector<TagSummary> tags;
+  if (ape_.Present()) tags.push_back(summarize(ape_));
+  if (id3v1_.Present()) tags.push_back(summarize(id3v1_));
+  return tags;
 }
 
 std::string TWAVPackfile::ChannelModeName() const {
@@ -59,6 +84,7 @@ bool TWAVPackfile::Read(const std::string& path) {
     if (!file) return false;
     // A file too short for an APE footer may still be read.
     if (!ape_.Read(*file)) ape_.Reset();
+    id3v1_.Read(*file, path);
     Bytes magic = file->read(0, 4);
     if (hasText(magic, 0, "wvpk")) valid_ = readVersion4(*file);
     else if (hasText(magic, 0, "RIFF")) valid_ = readVersion3(*file);
@@ -75,13 +101,30 @@ bool TWAVPackfile::readVersion4(InputFile& file) {
   version_ = le16(block, 8);
   uint32_t total = le32(block, 12);
   // Version 5 keeps the top 8 bits of the count in the byte at offset 11.
-  samples_ = total == 0xFFFFFFFFu ? 0 : (uint64_t(block[11]) << 32 | total);
   uint32_t flags = le32(block, 24);
-  channels_ = (flags & 4) ? 1 : 2;
+  // A file written to a pipe has no total in its first block: its length is
+  // the sum of its blocks.
+  samples_ = total == 0xFFFFFFFFu ? countBlockSamples(file) : (uint64_t(block[11]) << 32 | total);
+  channels_ = channelCount(block, (flags & 4) ? 1 : 2);
   bitsPerSample_ = int((flags & 3) + 1) * 8;
   uint32_t rateIndex = (flags >> 23) & 0x0F;
   sampleRate_ = rateIndex < 15 ? kRates[rateIndex] : customSampleRate(block);
   return true;
+}
+
+uint64_t TWAVPackfile::countBlockSamples(InputFile& file) const {
+  uint64_t samples = 0;
+  int64_t pos = 0;
+  Bytes header;
+  while (file.readExact(pos, kBlockHeader, header) && hasText(header, 0, "wvpk")) {
+    const uint32_t size = le32(header, 4);
+    if (size < kBlockHeader - 8 || size > kMaxBlockBytes) break;
+    // Each channel pair of a multichannel frame has a block of its own; the
+    // frame's first one counts.
+    if (le32(header, 24) & kInitialBlock) samples += le32(header, 20);
+    pos += 8 + int64_t(size);
+  }
+  return samples;
 }
 
 bool TWAVPackfile::readVersion3(InputFile& file) {

@@ -1,5 +1,6 @@
 #include "formats/wma_file.h"
 
+#include <algorithm>
 #include <array>
 
 #include "formats/bytes.h"
@@ -44,6 +45,8 @@ constexpr int64_t kMaxObject = 1 << 20;
 void TWMAfile::Reset() {
   resetStream();
   maxBitRate_ = bytesPerSecond_ = 0;
+  statedDuration_ = 0;
+  formatTag_ = 0;
   title_.clear();
   author_.clear();
   copyright_.clear();
@@ -68,11 +71,21 @@ bool TWMAfile::Read(const std::string& path) {
       const int64_t size = le32(objectHead, 16);
       if (size < 24) break;
       if (isGuid(objectHead, 0, kFileProperties)) {
-        maxBitRate_ = le32(file->read(pos + 100, 4), 0);
+        Bytes o;
+        if (file->readExact(pos, 104, o)) {
+          maxBitRate_ = le32(o, 100);
+          // The play duration (100 ns units) includes the preroll (ms) that
+          // players skip; a broadcast file (flag 1) states none.
+          const uint64_t play = le64(o, 64), preroll = le64(o, 80);
+          const bool broadcast = le32(o, 88) & 1;
+          const double seconds = double(play) / 1e7 - double(preroll) / 1e3;
+          if (!broadcast && play > 0 && seconds > 0 && seconds < 1e9) statedDuration_ = seconds;
+        }
       } else if (isGuid(objectHead, 0, kStreamProperties) && !audioSeen) {
         Bytes o = file->read(pos, std::min<int64_t>(size, 90));
         if (isGuid(o, 24, kAudioMedia)) {
           audioSeen = true;
+          formatTag_ = le16(o, 78);
           channels_ = le16(o, 80);
           sampleRate_ = static_cast<int>(std::min<uint32_t>(le32(o, 82), 0x7FFFFFFF));
           bytesPerSecond_ = le32(o, 86);
@@ -102,14 +115,28 @@ bool TWMAfile::Valid() const {
 std::vector<TagSummary> TWMAfile::tagsPresent() const {
   if (!attributes_) return {};
   const WMAAttributes& a = *attributes_;
-  auto track = parseInteger(a.TrackNumber);
+  // "6/15" is track 6 of 15.
+  auto track = parseInteger(std::string_view(a.TrackNumber).substr(0, a.TrackNumber.find('/')));
   return {{"WMA", a.Title, a.Author, a.AlbumTitle, a.Year, a.Genre, a.Description,
            track && *track > 0 && *track < 65536 ? static_cast<unsigned>(*track) : 0}};
 }
 
 int TWMAfile::BitRate() const { return Valid() ? static_cast<int>(bytesPerSecond_ * 8 / 1000) : 0; }
 
-double TWMAfile::Duration() const { return Valid() ? double(fileSize_) * 8 / maxBitRate_ : 0; }
+double TWMAfile::Duration() const {
+  if (!Valid()) return 0;
+  // The size over the maximum bit rate overstates a file that does not use
+  // its whole rate; it only stands in when the header states no duration.
+  if (statedDuration_ <= 0) return double(fileSize_) * 8 / maxBitRate_;
+  // WMA Standard decodes one frame less than the header's duration counts:
+  // the first frame only primes the overlapping transform. Its length
+  // follows the rate (512 samples up to 16 kHz, doubling up to 4096).
+  if (formatTag_ == 0x160 || formatTag_ == 0x161) {
+    const int frame = sampleRate_ <= 16000 ? 512 : sampleRate_ <= 22050 ? 1024 : sampleRate_ <= 48000 ? 2048 : 4096;
+    return std::max(0.0, statedDuration_ - double(frame) / sampleRate_);
+  }
+  return statedDuration_;
+}
 
 std::string TWMAfile::ChannelModeName() const {
   switch (channels_) {

@@ -40,6 +40,8 @@ class TWMAfile : public AudioFileReader {
 
  private:
   uint32_t maxBitRate_ = 0, bytesPerSecond_ = 0;
+  uint16_t formatTag_ = 0;     // 0x160, 0x161: WMA Standard (versions 1 and 2)
+  double statedDuration_ = 0;  // seconds of play the header states, preroll taken off; 0 when none
   std::string title_, author_, copyright_, description_;
   std::optional<WMAAttributes> attributes_;
 };

@@ -24,6 +24,11 @@ struct TAudioItem {
   int32_t cueTrack = -1;      // index of the row's track in that sheet
   int32_t trackStart = 0;     // seconds from the start of the file
   int32_t trackLength = 0;    // seconds
+  // The exact stretch of a cue track in CD frames (1/75 s), as its sheet
+  // gives it; -1 at the start when only the whole seconds above are known,
+  // -1 at the end when the track runs to the end of the file.
+  int64_t cueStartFrame = -1;
+  int64_t cueEndFrame = -1;
 };
 
 }  // namespace sondrel::shell

@@ -117,46 +117,79 @@ CueSheetSlot parseCueSheet(const std::vector<std::string>& lines, CueVariant var
   for (const auto& line : lines)
     if (auto e = readLine(line)) entries.push_back(std::move(*e));
 
-  // A track is counted only when an INDEX 01 follows it somewhere; without
-  // one no later track can be complete either.
-  size_t lastIndex01 = SIZE_MAX;
-  for (size_t k = 0; k < entries.size(); ++k)
-    if (entries[k].command == Command::Index01) lastIndex01 = k;
-
   CueSheetSlot slot;
-  struct OpenTrack {
+  // Every TRACK line makes a track, whatever its number: sheets of records
+  // count each side from 01 again, and a gap in the numbering must not lose
+  // the tracks after it.
+  struct PendingTrack {
     size_t entry;  // its TRACK line
-    size_t track;
+    CueTrack track;
+    bool placed = false;  // it has an index, of its own or borrowed
   };
-  std::vector<OpenTrack> open;  // tracks waiting for their INDEX 01
+  std::vector<PendingTrack> tracks;
+  std::optional<size_t> current;  // the track whose lines are being read
+  std::vector<size_t> waiting;    // tracks without an index, waiting for the next INDEX 01
   Latest title, performer, index00;
   std::string currentFile;
   bool trackSeen = false;
   std::optional<std::string> discPerformerBeforeTracks;
   std::string lastPerformer;
 
+  // A track's TITLE and PERFORMER are the last ones before the next TRACK
+  // line, whether they come before or after its INDEX lines.
+  const auto closeCurrent = [&] {
+    if (!current) return;
+    PendingTrack& p = tracks[*current];
+    if (p.placed) {
+      p.track.trackTitle = title.since(p.entry);
+      p.track.trackPerformer = performer.since(p.entry);
+    } else {
+      waiting.push_back(*current);
+    }
+    current.reset();
+  };
+
   for (size_t k = 0; k < entries.size(); ++k) {
     const Entry& e = entries[k];
     switch (e.command) {
       case Command::Track:
-        if (lastIndex01 != SIZE_MAX && k < lastIndex01 && e.number == slot.tracks.size() + 1) {
-          open.push_back({k, slot.tracks.size()});
-          slot.tracks.emplace_back();
-          trackSeen = true;
-        }
+        closeCurrent();
+        current = tracks.size();
+        tracks.push_back({k, {}});
+        trackSeen = true;
         break;
       case Command::Index01:
-        for (const OpenTrack& o : open) {
-          CueTrack& t = slot.tracks[o.track];
-          t.trackTitle = title.since(o.entry);
-          t.trackPerformer = performer.since(o.entry);
-          t.trackIndex00 = index00.since(o.entry);
-          t.trackIndex01 = *e.value;
-          t.trackFile = currentFile;
+        if (current) {
+          PendingTrack& p = tracks[*current];
+          p.track.trackIndex00 = index00.since(p.entry);
+          p.track.trackIndex01 = *e.value;
+          p.track.trackFile = currentFile;
+          p.placed = true;
         }
-        open.clear();
+        // A track without an index of its own takes what follows it up to
+        // this INDEX 01.
+        for (size_t w : waiting) {
+          PendingTrack& p = tracks[w];
+          p.track.trackTitle = title.since(p.entry);
+          p.track.trackPerformer = performer.since(p.entry);
+          p.track.trackIndex00 = index00.since(p.entry);
+          p.track.trackIndex01 = *e.value;
+          p.track.trackFile = currentFile;
+          p.placed = true;
+        }
+        waiting.clear();
         break;
-      case Command::Index00: index00.set(k, *e.value); break;
+      case Command::Index00:
+        index00.set(k, *e.value);
+        // A track written with INDEX 00 alone starts there; a later INDEX 01
+        // of its own takes over.
+        if (current && tracks[*current].track.trackIndex01.empty()) {
+          PendingTrack& p = tracks[*current];
+          p.track.trackIndex00 = *e.value;
+          p.track.trackFile = currentFile;
+          p.placed = true;
+        }
+        break;
       case Command::Title:
         if (!e.value) break;
         title.set(k, *e.value);
@@ -187,6 +220,10 @@ CueSheetSlot parseCueSheet(const std::vector<std::string>& lines, CueVariant var
         break;
     }
   }
+  closeCurrent();
+  // Tracks that never found an index have no place in the audio.
+  for (PendingTrack& p : tracks)
+    if (p.placed) slot.tracks.push_back(std::move(p.track));
   // The disc's own performer when the sheet gives one; a sheet that names
   // performers only per track falls back to the last of them.
   slot.discPerformer = discPerformerBeforeTracks.value_or(lastPerformer);

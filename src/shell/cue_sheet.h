@@ -23,6 +23,8 @@ struct CueTrack {
   std::string trackIndex01;
   int32_t trackStart = 0;      // whole seconds, once the rows are built
   int32_t trackLength = 0;
+  int64_t startFrame = -1;     // the exact stretch in CD frames (1/75 s); endFrame -1: to the end
+  int64_t endFrame = -1;
 };
 
 struct CueSheetSlot {

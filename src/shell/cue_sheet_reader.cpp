@@ -39,6 +39,10 @@ SheetRead readSheetFile(const std::string& path, std::string& bytes, std::string
   return bytes.size() > kMaxCueSheetBytes ? SheetRead::TooLarge : SheetRead::Ok;
 }
 
+// A sheet that yields nothing says so, rather than leaving the person to
+// wonder where the file went.
+std::string noTracksText(const std::string& sheet) { return sheet + ": no tracks"; }
+
 std::string invalidTimeText(const std::string& time) { return "'" + time + "' is not a valid index time"; }
 
 // Rows need a caption; a sheet without titles names its tracks by number.
@@ -109,7 +113,10 @@ const CueSheetReader::AudioFacts* CueSheetReader::factsFor(SheetFiles& files, co
 
 void CueSheetReader::buildFileRows(int slotIndex, const std::string& cuePath) {
   const CueSheetSlot& sheet = slots_[static_cast<size_t>(slotIndex)];
-  if (sheet.tracks.empty()) return;
+  if (sheet.tracks.empty()) {
+    port_.showInfo(noTracksText(cuePath));
+    return;
+  }
   SheetFiles files;
   if (sheet.singleFile) {
     const AudioFacts* image = factsFor(files, sheet.imageFile, cuePath);
@@ -140,7 +147,10 @@ void CueSheetReader::buildFileRows(int slotIndex, const std::string& cuePath) {
 
 void CueSheetReader::buildEmbeddedRows(int slotIndex, const std::string& path) {
   const CueSheetSlot& sheet = slots_[static_cast<size_t>(slotIndex)];
-  if (sheet.tracks.empty()) return;
+  if (sheet.tracks.empty()) {
+    port_.showInfo(noTracksText(path));
+    return;
+  }
   const auto audio = openAudio(path);
   if (!audio) return;
   for (size_t i = 0; i < sheet.tracks.size(); ++i)
@@ -156,6 +166,8 @@ bool CueSheetReader::appendStretchRow(int slotIndex, size_t track, CueVariant va
   }
   sheet.tracks[track].trackStart = result.span->start;
   sheet.tracks[track].trackLength = result.span->length;
+  sheet.tracks[track].startFrame = result.span->startFrame;
+  sheet.tracks[track].endFrame = result.span->endFrame;
   appendRow(slotIndex, track, audio, RowKind::CueTrack);
   return true;
 }
@@ -182,6 +194,10 @@ void CueSheetReader::appendRow(int slotIndex, size_t track, const AudioFacts& au
   row.item->cueTrack = static_cast<int32_t>(track);
   row.item->trackStart = t.trackStart;
   row.item->trackLength = t.trackLength;
+  if (kind == RowKind::CueTrack) {
+    row.item->cueStartFrame = t.startFrame;
+    row.item->cueEndFrame = t.endFrame;
+  }
   list_.appendRow(std::move(row));
 }
 

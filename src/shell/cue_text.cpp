@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include "shell/code_page.h"
 
 namespace sondrel::shell {
 namespace {
@@ -103,15 +106,33 @@ std::vector<std::string> cueSheetLines(std::string_view bytes) {
     bytes = utf16Text;
   }
 
-  std::vector<std::string> lines;
+  std::vector<std::string_view> raw;
   size_t begin = 0;
   while (begin < bytes.size()) {
     size_t end = bytes.find_first_of("\r\n", begin);
     if (end == std::string_view::npos) end = bytes.size();
     const std::string_view line = bytes.substr(begin, end - begin);
-    if (!line.empty()) lines.push_back(isValidUtf8(line) ? std::string(line) : windows1252ToUtf8(line));
+    if (!line.empty()) raw.push_back(line);
     if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ++end;
     begin = end + 1;
+  }
+
+  // The code page of the lines that are not UTF-8, judged on all of them
+  // together: one title alone is too little to tell.
+  std::string legacy;
+  for (std::string_view line : raw)
+    if (!isValidUtf8(line)) legacy.append(line).push_back('\n');
+  const std::optional<std::string> codePage = legacy.empty() ? std::nullopt : detectCodePage(legacy);
+
+  std::vector<std::string> lines;
+  lines.reserve(raw.size());
+  for (std::string_view line : raw) {
+    if (isValidUtf8(line)) {
+      lines.emplace_back(line);
+      continue;
+    }
+    std::optional<std::string> converted = codePage ? codePageToUtf8(line, *codePage) : std::nullopt;
+    lines.push_back(converted ? std::move(*converted) : windows1252ToUtf8(line));
   }
   return lines;
 }

@@ -14,8 +14,10 @@ namespace sondrel::shell {
 // is not a cue sheet, and refusing it keeps the work and memory bounded.
 constexpr size_t kMaxCueSheetBytes = 1024 * 1024;
 
-// The lines without their line ends; empty lines are left out. A line that is not valid UTF-8 is read as
-// Windows-1252, so accented titles of older sheets keep their letters.
+// The lines without their line ends; empty lines are left out. Lines that are
+// not valid UTF-8 are read in the code page detected on them (a Cyrillic or
+// Japanese sheet), else as Windows-1252, so titles of older sheets keep their
+// letters.
 std::vector<std::string> cueSheetLines(std::string_view bytes);
 
 }  // namespace sondrel::shell

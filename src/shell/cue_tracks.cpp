@@ -32,6 +32,16 @@ std::optional<int32_t> CueSeconds(std::string_view time) {
   return static_cast<int32_t>(total);
 }
 
+std::optional<int64_t> CueFrames(std::string_view time) {
+  const auto seconds = CueSeconds(time);
+  if (!seconds) return std::nullopt;
+  const size_t lastColon = time.rfind(':');
+  if (lastColon == time.find(':')) return int64_t{*seconds} * 75;  // "mm:ss" names no frames
+  const auto frames = decimal(time.substr(lastColon + 1));
+  if (!frames || *frames >= 75) return std::nullopt;
+  return int64_t{*seconds} * 75 + *frames;
+}
+
 int64_t wholeSeconds(double duration) {
   if (!std::isfinite(duration) || duration <= 0) return 0;
   // Far beyond any track time, and small enough to count in milliseconds.
@@ -46,28 +56,38 @@ bool endsAtNextTrack(const CueSheetSlot& slot, size_t i, CueVariant variant) {
   return slot.tracks[i + 1].trackFile == slot.tracks[i].trackFile;
 }
 
+const std::string& trackStartMark(const CueTrack& track) {
+  // A track written with INDEX 00 alone starts there.
+  return track.trackIndex01.empty() ? track.trackIndex00 : track.trackIndex01;
+}
+
 TrackSpanResult trackSpan(const CueSheetSlot& slot, size_t i, CueVariant variant, int64_t fileSeconds) {
   TrackSpanResult result;
   const CueTrack& track = slot.tracks.at(i);
-  const auto start = CueSeconds(track.trackIndex01);
-  if (!start) {
-    result.badTime = track.trackIndex01;
+  const std::string& startMark = trackStartMark(track);
+  const auto start = CueSeconds(startMark);
+  const auto startFrame = CueFrames(startMark);
+  if (!start || !startFrame) {
+    result.badTime = startMark;
     return result;
   }
   int64_t end = fileSeconds;
+  int64_t endFrame = -1;
   if (endsAtNextTrack(slot, i, variant)) {
     const CueTrack& next = slot.tracks[i + 1];
     const std::string& mark =
-        variant == CueVariant::Embedded && !next.trackIndex00.empty() ? next.trackIndex00 : next.trackIndex01;
+        variant == CueVariant::Embedded && !next.trackIndex00.empty() ? next.trackIndex00 : trackStartMark(next);
     const auto nextStart = CueSeconds(mark);
-    if (!nextStart) {
+    const auto nextFrame = CueFrames(mark);
+    if (!nextStart || !nextFrame) {
       result.badTime = mark;
       return result;
     }
     end = *nextStart;
+    endFrame = std::max(*nextFrame, *startFrame);
   }
   const int64_t length = std::clamp<int64_t>(end - *start, 0, std::numeric_limits<int32_t>::max());
-  result.span = TrackSpan{*start, static_cast<int32_t>(length)};
+  result.span = TrackSpan{*start, static_cast<int32_t>(length), *startFrame, endFrame};
   return result;
 }
 

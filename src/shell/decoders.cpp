@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <vector>
 
 namespace sondrel::shell {
@@ -114,10 +115,21 @@ std::optional<StreamInfo> readStreamInfo(const audio::Engine& engine, const std:
 TrackLimits applyTrackLimits(audio::Stream& stream, const TAudioItem& item) {
   TrackLimits limits;
   if (item.rowKind != RowKind::CueTrack) return limits;
-  limits.start = stream.secondsToBytes(static_cast<double>(item.trackStart));
-  // Start and length are summed as whole seconds before the conversion.
-  const int64_t endSeconds = static_cast<int64_t>(item.trackStart) + item.trackLength;
-  limits.end = stream.secondsToBytes(static_cast<double>(endSeconds));
+  if (item.cueStartFrame >= 0) {
+    // Cut at the sheet's exact index times, so that no track begins with the
+    // end of the one before it; the last track runs to the end of the file.
+    // Each boundary maps to one sample frame, the same for the track that
+    // ends there and the one that starts there, so the tracks join seamlessly.
+    const int64_t align = stream.blockAlign();
+    const auto bytesAt = [&](int64_t cdFrame) { return cdFrame * stream.rate() / 75 * align; };
+    const int64_t fileEnd = stream.length() >= 0 ? stream.length() : std::numeric_limits<int64_t>::max();
+    limits.start = std::min(bytesAt(item.cueStartFrame), fileEnd);
+    limits.end = item.cueEndFrame >= 0 ? std::clamp(bytesAt(item.cueEndFrame), limits.start, fileEnd) : fileEnd;
+  } else {
+    limits.start = stream.secondsToBytes(static_cast<double>(item.trackStart));
+    const int64_t endSeconds = static_cast<int64_t>(item.trackStart) + item.trackLength;
+    limits.end = stream.secondsToBytes(static_cast<double>(endSeconds));
+  }
   stream.setPosition(limits.start);
   return limits;
 }

@@ -64,7 +64,8 @@ struct TrackLimits {
 };
 
 // For a cue-track row: moves the stream to the track's start and returns the
-// byte range of the track. The caller stops at `end`.
+// byte range of the track, at its exact index times when the row has them
+// (else at its whole seconds). The caller stops at `end`.
 TrackLimits applyTrackLimits(audio::Stream& stream, const TAudioItem& item);
 
 // A row's stream for every purpose but the information open, with the track

@@ -5,29 +5,54 @@
 #include "shell/cue_text.h"
 
 #include "formats/ape_tag.h"
+#include "formats/flac_file.h"
 #include "formats/text_encoding.h"
 
 namespace sondrel::shell {
 
-EmbeddedCue readEmbeddedCue(const std::string& path) {
+namespace {
+
+// A stored sheet: its text up to the first zero byte (several APE values are
+// separated by zero bytes; the first is the sheet), if it holds any.
+template <class Iterator>
+EmbeddedCue sheetOf(Iterator begin, Iterator end) {
   EmbeddedCue cue;
-  formats::TAPETag tag;
-  if (!tag.Read(path) || !tag.Present() || tag.Version() != 2000) return cue;
-  for (const auto& item : tag.Items()) {
-    if (!formats::equalsIgnoreCase(item.name, "Cuesheet")) continue;
-    // The first item of the name counts, as with any tag field. Several
-    // values are separated by zero bytes; the first is the sheet.
-    const auto end = std::find(item.stored.begin(), item.stored.end(), uint8_t{0});
-    const bool hasText = std::any_of(item.stored.begin(), end, [](uint8_t b) { return b > ' '; });
-    if (!hasText) return cue;
-    if (static_cast<size_t>(end - item.stored.begin()) > kMaxCueSheetBytes) {
-      cue.state = EmbeddedCueState::TooLarge;
-      return cue;
-    }
-    cue.state = EmbeddedCueState::Sheet;
-    cue.text.assign(item.stored.begin(), end);
+  end = std::find(begin, end, 0);
+  const bool hasText = std::any_of(begin, end, [](auto b) { return static_cast<unsigned char>(b) > ' '; });
+  if (!hasText) return cue;
+  if (static_cast<size_t>(end - begin) > kMaxCueSheetBytes) {
+    cue.state = EmbeddedCueState::TooLarge;
     return cue;
   }
+  cue.state = EmbeddedCueState::Sheet;
+  cue.text.assign(begin, end);
+  return cue;
+}
+
+EmbeddedCue apeTagSheet(const std::string& path) {
+  formats::TAPETag tag;
+  if (!tag.Read(path) || !tag.Present() || tag.Version() != 2000) return {};
+  // The first item of the name counts, as with any tag field.
+  for (const auto& item : tag.Items())
+    if (formats::equalsIgnoreCase(item.name, "Cuesheet")) return sheetOf(item.stored.begin(), item.stored.end());
+  return {};
+}
+
+// Image FLACs made by rippers usually carry their sheet in a "CUESHEET"
+// Vorbis comment rather than in an APE tag.
+EmbeddedCue flacCommentSheet(const std::string& path) {
+  formats::TFLACfile flac;
+  flac.Read(path);
+  for (const auto& [name, value] : flac.Extras())
+    if (formats::equalsIgnoreCase(name, "CUESHEET")) return sheetOf(value.begin(), value.end());
+  return {};
+}
+
+}  // namespace
+
+EmbeddedCue readEmbeddedCue(const std::string& path) {
+  EmbeddedCue cue = apeTagSheet(path);
+  if (cue.state == EmbeddedCueState::None) cue = flacCommentSheet(path);
   return cue;
 }
 

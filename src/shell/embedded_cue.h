@@ -1,4 +1,5 @@
-// The cue sheet an audio file keeps in the "Cuesheet" item of its APE tag.
+// The cue sheet an audio file keeps in the "Cuesheet" item of its APE tag,
+// or, in a FLAC file, in its "CUESHEET" Vorbis comment.
 #pragma once
 
 #include <optional>

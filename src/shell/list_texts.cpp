@@ -30,12 +30,12 @@ std::string cdTrackSizeText(double seconds) {
 
 std::string lengthText(double seconds) {
   if (!(seconds > 0) || !std::isfinite(seconds)) seconds = 0;
-  // Times are kept to the millisecond, as a time of day is; the rest of the
-  // second is dropped.
+  // Times are kept to the millisecond; the rest of the second is dropped.
+  // A length is not a time of day: hours go on past 24.
   const auto millis = static_cast<int64_t>(std::llround(seconds * 1000.0));
   const int64_t whole = millis / 1000;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>((whole / 3600) % 24),
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02lld:%02d:%02d", static_cast<long long>(whole / 3600),
                 static_cast<int>((whole / 60) % 60), static_cast<int>(whole % 60));
   return buf;
 }

@@ -59,7 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"alac.m4a", kDecoderALAC, 16, 1}, OpenCase{"dolby.ac3", kDecoderAC3, 0, 1536},
                       OpenCase{"cri.adx", kDecoderADX, 0, 33}, OpenCase{"lossless.flac", kDecoderFLAC, 16, 1},
                       OpenCase{"hires.flac", kDecoderFLAC, 24, 1}, OpenCase{"pack.wv", kDecoderWavPack, 16, 1},
-                      OpenCase{"truaudio.tta", kDecoderTTA, 16, 1}),
+                      OpenCase{"truaudio.tta", kDecoderTTA, 16, 1}, OpenCase{"opus.opus", kDecoderPlain, 0, 1},
+                      OpenCase{"mpeg25.mp3", kDecoderPlain, 0, 576}, OpenCase{"streamed.wv", kDecoderWavPack, 16, 1},
+                      OpenCase{"quad_mask.wv", kDecoderWavPack, 16, 1}),
     [](const auto& info) { return test::testName(info.param.file); });
 
 TEST(InformationOpen, SynthesisedFormatsHaveTheirOwnLengths) {

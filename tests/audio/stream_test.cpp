@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/decoders.h"
 #include "support/test_support.h"
@@ -98,6 +101,49 @@ TEST(Stream, CueTrackLimits) {
       const size_t from = 12 * 44100 * 4;
       EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin() + from));
     }
+  }
+}
+
+// A cue track cut at frame-exact index times: each boundary is the same
+// sample for the track that ends and the one that starts there, and the last
+// track runs to the true end of the file, past its last whole second.
+TEST(Stream, CueTrackLimitsAtExactIndexTimes) {
+  audio::Engine engine;
+  TAudioItem item;
+  item.rowKind = RowKind::CueTrack;
+  item.decoder = kDecoderFLAC;
+  item.fileName = fixture("sweep20.flac");
+  item.trackStart = 12;  // the whole seconds of 00:12:37, kept for the row's texts
+  item.trackLength = 5;
+  item.cueStartFrame = 12 * 75 + 37;
+  item.cueEndFrame = 17 * 75 + 1;
+  auto s = openRowStream(engine, item, OpenPurpose::Conversion);
+  ASSERT_TRUE(s);
+  TrackLimits limits = applyTrackLimits(*s, item);
+  const int64_t frame = s->blockAlign();
+  EXPECT_EQ(limits.start, (12 * 44100 + 37 * 588) * frame);
+  EXPECT_EQ(limits.end, (17 * 44100 + 588) * frame);
+  EXPECT_EQ(s->position(), limits.start);
+  item.cueEndFrame = -1;
+  limits = applyTrackLimits(*s, item);
+  EXPECT_EQ(limits.end, s->length());
+}
+
+// A decode error ends the stream like its end would, but the stream says it
+// failed and why; a sound file never does.
+TEST(Stream, DecodeErrorsAreReportedNotTakenForTheEnd) {
+  audio::Engine engine;
+  for (const auto& [name, fails] : std::vector<std::pair<std::string, bool>>{
+           {"unknown_mask.wv", true}, {"truncated.m4a", true}, {"pack.wv", false}, {"aac.m4a", false}}) {
+    SCOPED_TRACE(name);
+    auto s = createStream(engine, kDecoderPlain, fixture(name), OpenPurpose::Conversion);
+    ASSERT_TRUE(s);
+    std::vector<uint8_t> block(19200);
+    while (s->read(block.data(), block.size()) > 0) {
+    }
+    EXPECT_TRUE(s->ended());
+    EXPECT_EQ(s->failed(), fails);
+    EXPECT_EQ(s->errorText().empty(), !fails) << s->errorText();
   }
 }
 

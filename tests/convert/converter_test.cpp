@@ -12,6 +12,7 @@
 #include "convert/naming.h"
 #include "settings/catalog.h"
 #include "effects/effect_format.h"
+#include "shell/cue_sheet_reader.h"
 #include "shell/decoders.h"
 #include "support/recording_port.h"
 #include "support/test_support.h"
@@ -190,6 +191,37 @@ TEST_F(ConvertFixture, CueTrackRowConvertsOnlyItsStretch) {
   EXPECT_NEAR(probeDuration(out), 7.0, 1e-3);
 }
 
+// The tracks of a lossless image, cut at their exact index times (1/75 s)
+// and written as WAV in the image's own layout, join back into the image bit
+// for bit: no track starts with the end of the one before, and the last runs
+// to the image's end, half a second past its last whole second.
+TEST_F(ConvertFixture, CueTracksOfAnImageJoinBackIntoIt) {
+  shell::CueSheetReader reader{engine, list, port};
+  list.setCueExpander(&reader);
+  settings.setList("wavsamplecom", 0);   // 8000 Hz
+  settings.setList("wavchannelcom", 0);  // mono, as the image
+  copy("image612.flac", "image.flac");
+  test::writeFile(dir.file("disc.cue"),
+                  "FILE \"image.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 01:02:30\n"
+                  "INDEX 01 01:02:37\nTRACK 03 AUDIO\nINDEX 01 05:10:74\nTRACK 04 AUDIO\nINDEX 01 10:07:01\n");
+  list.addFile(dir.file("disc.cue"));
+  ASSERT_EQ(list.rowCount(), 4);
+  converter->ConvertChecked(OutputFormat::Wav);
+  ASSERT_TRUE(port.errors.empty()) << port.errors[0];
+  ASSERT_EQ(converter->outputs().size(), 4u);
+  std::vector<uint8_t> joined;
+  for (const std::string& out : converter->outputs()) {
+    EXPECT_EQ(test::ffprobeStream(out, "sample_rate"), "8000");
+    const auto part = test::ffmpegDecode(out, "s16le");
+    joined.insert(joined.end(), part.begin(), part.end());
+  }
+  const auto image = test::ffmpegDecode(dir.file("image.flac"), "s16le");
+  EXPECT_EQ(joined.size(), image.size());
+  EXPECT_TRUE(joined == image);
+  // The second track starts at 62 s and 37/75: sample 62 * 8000 + 37 * 8000 / 75.
+  EXPECT_EQ(test::ffmpegDecode(converter->outputs()[0], "s16le").size(), size_t(62 * 8000 + 37 * 8000 / 75) * 2);
+}
+
 TEST_F(ConvertFixture, FailuresAreReportedAndTheBatchGoesOn) {
   // A program folder without encoders.
   test::TempDir empty;
@@ -211,6 +243,32 @@ TEST_F(ConvertFixture, FailuresAreReportedAndTheBatchGoesOn) {
   quitting->ConvertChecked(OutputFormat::Mp3);
   EXPECT_EQ(port.errors, (std::vector<std::string>{"Encoder Write Data Error", "Encoder Write Data Error"}));
   EXPECT_EQ(quitting->convertedCount(), 0);
+}
+
+TEST_F(ConvertFixture, UndecodableSourcesFailAndLeaveNoOutput) {
+  // Both open and show a length, but FFmpeg decodes nothing of the first and
+  // only a second of the second; the good file after them still converts.
+  const std::string badMask = copy("unknown_mask.wv", "mask.wv");
+  const std::string cut = copy("truncated.m4a", "cut.m4a");
+  list.addFile(badMask);
+  list.addFile(cut);
+  list.addFile(copy("lossless.flac", "good.flac"));
+  ASSERT_EQ(list.rowCount(), 3);
+  for (OutputFormat format : {OutputFormat::Wav, OutputFormat::Flac, OutputFormat::Mp3}) {
+    SCOPED_TRACE(formatNumber(format));
+    port.errors.clear();
+    list.selectAll();
+    converter->ConvertChecked(format);
+    ASSERT_EQ(port.errors.size(), 2u);
+    EXPECT_EQ(port.errors[0].rfind("Cannot decode " + badMask + ": ", 0), 0u) << port.errors[0];
+    EXPECT_EQ(port.errors[1].rfind("Cannot decode " + cut + ": ", 0), 0u) << port.errors[1];
+    ASSERT_EQ(converter->outputs().size(), 1u);
+    EXPECT_EQ(fs::path(converter->outputs()[0]).stem(), "good");
+    EXPECT_EQ(converter->convertedCount(), 1);
+    EXPECT_EQ(progress.maximum, 100);
+    for (const char* stem : {"mask", "cut"})
+      for (const char* ext : {".wav", ".flac", ".mp3"}) EXPECT_FALSE(fs::exists(outDir + stem + ext)) << stem << ext;
+  }
 }
 
 TEST_F(ConvertFixture, CommandChecksBeforeStarting) {

@@ -1,6 +1,8 @@
 // Audio files that keep a cue sheet in the "Cuesheet" item of their APE tag.
 // Tags are written by independent writers: TagLib, and the wavpack encoder.
 #include <apetag.h>
+#include <flacfile.h>
+#include <xiphcomment.h>
 
 #include <fstream>
 
@@ -113,10 +115,27 @@ TEST_F(EmbeddedFixture, FilesWithoutAUsableSheetAreOrdinaryRows) {
   EXPECT_EQ(reader.lastCueSheet(), -1);
 }
 
-TEST_F(EmbeddedFixture, SheetWithoutTracksLeavesTheFileOut) {
-  list.addFile(taggedImage("REM only a remark\r\nTITLE \"No tracks\"\r\n"));
+TEST_F(EmbeddedFixture, SheetWithoutTracksLeavesTheFileOutAndSaysSo) {
+  const std::string img = taggedImage("REM only a remark\r\nTITLE \"No tracks\"\r\n");
+  list.addFile(img);
   EXPECT_EQ(list.rowCount(), 0);
   EXPECT_TRUE(port.errors.empty());
+  EXPECT_EQ(port.infos, (std::vector<std::string>{img + ": no tracks"}));
+}
+
+// Image FLACs made by rippers keep their sheet in a "CUESHEET" Vorbis comment;
+// it gives the same rows as the sheet in an APE tag.
+TEST_F(EmbeddedFixture, SheetInFlacCommentGivesTheSameRows) {
+  const std::string img = image("image.flac");
+  {
+    TagLib::FLAC::File f(img.c_str());
+    f.xiphComment(true)->addField("CUESHEET", TagLib::String(kSheetWithPregap, TagLib::String::UTF8));
+    ASSERT_TRUE(f.save());
+  }
+  list.addFile(img);
+  EXPECT_EQ(rows(), (std::vector<TrackRow>{{"One", "00:04:10", 0, 250, kTrack},
+                                           {"Two", "00:04:49", 252, 289, kTrack},
+                                           {"Three", "00:01:11", 541, 71, kTrack}}));
   EXPECT_TRUE(port.infos.empty());
 }
 

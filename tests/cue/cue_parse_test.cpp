@@ -90,6 +90,29 @@ TEST(CueTimes, IndexTimesInWholeSeconds) {
     EXPECT_EQ(CueSeconds(bad), std::nullopt) << bad;
 }
 
+TEST(CueTimes, IndexTimesInFrames) {
+  EXPECT_EQ(CueFrames("00:00:00"), 0);
+  EXPECT_EQ(CueFrames("04:12:40"), 252 * 75 + 40);
+  EXPECT_EQ(CueFrames("09:01:74"), 541 * 75 + 74);
+  EXPECT_EQ(CueFrames("04:12"), 252 * 75);
+  for (const char* bad : {"", "00:00:75", "00:00:x", "00:00:", "4x:12:00", "99999999:00:00"})
+    EXPECT_EQ(CueFrames(bad), std::nullopt) << bad;
+}
+
+TEST(CueTimes, ExactStretchesJoinAndTheLastRunsToTheEnd) {
+  const CueSheetSlot s = parse(
+      "FILE \"i.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 04:10:00\n"
+      "INDEX 01 04:12:40\nTRACK 03 AUDIO\nINDEX 00 09:01:10\n");
+  const auto span = [&](size_t i) { return trackSpan(s, i, CueVariant::File, 612).span.value(); };
+  EXPECT_EQ(span(0).startFrame, 0);
+  EXPECT_EQ(span(0).endFrame, 252 * 75 + 40);
+  EXPECT_EQ(span(1).startFrame, 252 * 75 + 40);
+  EXPECT_EQ(span(1).endFrame, 541 * 75 + 10);  // a track with INDEX 00 alone starts there
+  EXPECT_EQ(span(2).startFrame, 541 * 75 + 10);
+  EXPECT_EQ(span(2).endFrame, -1);
+  EXPECT_EQ(span(2).length, 71);  // the whole seconds stay for the row's texts
+}
+
 TEST(CueTimes, TrackSpansOfAnImage) {
   CueSheetSlot s = parse(
       "FILE \"i.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 04:10:00\n"

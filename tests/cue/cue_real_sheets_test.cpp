@@ -1,5 +1,6 @@
 // Sheets as ripping programs and people write them (tests/cue/sheets): line
-// ends, byte-order marks, Windows code pages, commands the program does not
+// ends, byte-order marks, UTF-16, Windows code pages (Western and Cyrillic),
+// several sides numbered from 01, gaps in the numbering, commands the program does not
 // use in any position, names with blanks and another letter case.
 #include "cue_fixture.h"
 
@@ -80,7 +81,33 @@ INSTANTIATE_TEST_SUITE_P(
                   "Three Songs",
                   "",
                   "",
-                  "Gaps appended to the track before"}),
+                  "Gaps appended to the track before"},
+        // UTF-16 with a byte-order mark, CRLF; two sides of a record, each
+        // numbered from 01, with titles written after the index lines.
+        RealSheet{"utf16_bom_two_sides.cue",
+                  {{"image612.flac", "Side A.flac"}, {"image612.flac", "Side B.flac"}},
+                  {{"Première", "00:05:00", 0, 300, kTrack},
+                   {"Deuxième", "00:05:12", 300, 312, kTrack},
+                   {"Третья", "00:10:00", 0, 600, kTrack},
+                   {"日本語", "00:00:12", 600, 12, kTrack}},
+                  "Ансамбль Ünïcode",
+                  "Две стороны",
+                  "",
+                  "",
+                  ""},
+        // Windows-1251 (Cyrillic) bytes; numbering with a gap (01, 02, 09,
+        // 10), and a track whose only index is INDEX 00.
+        RealSheet{"windows1251_gaps.cue",
+                  {{"image612.flac", "Пластинка.flac"}},
+                  {{"Выхожу один я на дорогу", "00:02:00", 0, 120, kTrack},
+                   {"Очи чёрные", "00:03:00", 120, 180, kTrack},
+                   {"Калинка", "00:05:00", 300, 300, kTrack},
+                   {"Подмосковные вечера", "00:00:12", 600, 12, kTrack}},
+                  "Хор имени Пятницкого",
+                  "Старинные романсы и песни",
+                  "1968",
+                  "Романс",
+                  ""}),
     [](const auto& info) {
       std::string name = info.param.sheet.substr(0, info.param.sheet.find('.'));
       return name;

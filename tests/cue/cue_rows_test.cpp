@@ -60,8 +60,10 @@ TEST_F(CueFixture, TrackRowDecodesExactlyItsStretch) {
   TrackLimits limits;
   auto stream = openRowStream(engine, *list.row(1).item, OpenPurpose::Conversion, &limits);
   ASSERT_TRUE(stream);
-  EXPECT_EQ(limits.start, stream->secondsToBytes(252));
-  EXPECT_EQ(limits.end, stream->secondsToBytes(541));
+  // Cut at the exact index times 04:12:40 and 09:01:10, not at whole seconds.
+  const int64_t frame = stream->blockAlign();
+  EXPECT_EQ(limits.start, (252 * 8000 + 40 * 8000 / 75) * frame);
+  EXPECT_EQ(limits.end, (541 * 8000 + 10 * 8000 / 75) * frame);
   auto levelAt = [&](int64_t byte) {
     float sample = 0;
     stream->setPosition(byte);
@@ -69,7 +71,7 @@ TEST_F(CueFixture, TrackRowDecodesExactlyItsStretch) {
     return static_cast<int>(std::lround(sample * 32768.0f / 32.0f));
   };
   EXPECT_EQ(levelAt(limits.start), 252);
-  EXPECT_EQ(levelAt(limits.end - static_cast<int64_t>(sizeof(float))), 540);
+  EXPECT_EQ(levelAt(limits.end - static_cast<int64_t>(sizeof(float))), 541);
 }
 
 TEST_F(CueFixture, EveryAddingRouteExpandsTheSheet) {
@@ -107,17 +109,24 @@ TEST_P(CueTrackRecognition, CaptionsOfTheRows) {
 INSTANTIATE_TEST_SUITE_P(
     Sheets, CueTrackRecognition,
     ::testing::Values(
-        TrackCase{"numbering_gap_ends_tracks",
+        // Dropping the tracks after a gap in the numbering would lose them.
+        TrackCase{"numbering_gap_keeps_every_track",
                   "FILE \"image.flac\" WAVE\nTRACK 01 AUDIO\nTITLE \"a\"\nINDEX 01 00:00:00\nTRACK 03 AUDIO\nTITLE \"c\"\n"
                   "INDEX 01 01:00:00\nTRACK 04 AUDIO\nTITLE \"d\"\nINDEX 01 02:00:00\n",
-                  {"a"}},
-        TrackCase{"first_track_not_one", "FILE \"image.flac\" WAVE\nTRACK 02 AUDIO\nTITLE \"b\"\nINDEX 01 00:00:00\n", {}},
+                  {"a", "c", "d"}},
+        TrackCase{"first_track_not_one", "FILE \"image.flac\" WAVE\nTRACK 02 AUDIO\nTITLE \"b\"\nINDEX 01 00:00:00\n", {"b"}},
         TrackCase{"one_digit_and_lower_case_numbers",
                   "file \"image.flac\" wave\ntrack 1 audio\ntitle \"a\"\nindex 1 00:00:00\nTRACK 2 AUDIO\nTITLE b\n"
                   "INDEX 01 01:00:00\n",
                   {"a", "b"}},
-        TrackCase{"track_010_is_not_track_01", "FILE \"image.flac\" WAVE\nTRACK 010 AUDIO\nINDEX 01 00:00:00\n", {}},
-        TrackCase{"no_index_01_no_track", "FILE \"image.flac\" WAVE\nTRACK 01 AUDIO\nTITLE \"a\"\nINDEX 00 00:00:00\n", {}},
+        TrackCase{"any_number_makes_a_track", "FILE \"image.flac\" WAVE\nTRACK 010 AUDIO\nINDEX 01 00:00:00\n", {"Track 01"}},
+        TrackCase{"index_00_alone_starts_the_track",
+                  "FILE \"image.flac\" WAVE\nTRACK 01 AUDIO\nTITLE \"a\"\nINDEX 00 00:00:00\n", {"a"}},
+        // TITLE and PERFORMER lines belong to their track wherever they stand in it.
+        TrackCase{"title_after_the_index",
+                  "FILE \"image.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTITLE \"a\"\nTRACK 02 AUDIO\n"
+                  "INDEX 00 00:58:00\nINDEX 01 01:00:00\nTITLE \"b\"\n",
+                  {"a", "b"}},
         // A track without INDEX 01 takes what follows up to the next one.
         TrackCase{"missing_index_borrows",
                   "FILE \"image.flac\" WAVE\nTRACK 01 AUDIO\nTITLE \"a\"\nTRACK 02 AUDIO\nTITLE \"b\"\nINDEX 01 00:00:00\n",
@@ -292,11 +301,12 @@ TEST_F(CueFixture, SheetOfTwoImagesCutsEachImage) {
   EXPECT_EQ(list.row(4).item->fileName, dir.file("disc2.flac"));
 }
 
-TEST_F(CueFixture, SheetWithoutTracksAddsNothingButTakesASlot) {
+TEST_F(CueFixture, SheetWithoutTracksSaysSoAndTakesASlot) {
   image("image.flac");
-  list.addFile(sheet("disc.cue", "REM nothing here\nFILE \"image.flac\" WAVE\nTRACK 01 AUDIO\n"));
+  const std::string cue = sheet("disc.cue", "REM nothing here\nFILE \"image.flac\" WAVE\nTRACK 01 AUDIO\n");
+  list.addFile(cue);
   EXPECT_EQ(list.rowCount(), 0);
-  EXPECT_TRUE(port.infos.empty());
+  EXPECT_EQ(port.infos, (std::vector<std::string>{cue + ": no tracks"}));
   EXPECT_EQ(reader.lastCueSheet(), 0);
 }
 

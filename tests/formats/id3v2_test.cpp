@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/unsynchronizedlyricsframe.h>
+
 #include <filesystem>
 
 #include "byte_fixtures.h"
@@ -118,6 +123,64 @@ TEST(ID3v2, LongBodiesAreCutTo500BytesAndLargeV24FramesAreWalked) {
   EXPECT_EQ(tag.Title(), "after");
 }
 
+// A frame given twice: the first counts, as other readers take it. The comment
+// is the COMM frame without a description; described ones are programs' own
+// notes (a CDDB track number) and stand only when there is nothing else.
+TEST(ID3v2, FirstOfRepeatedFramesAndTheCommentWithoutDescription) {
+  struct Case {
+    std::string name, frames, artist, comment;
+  } cases[] = {
+      {"repeated artist", id3v2Frame(3, "TPE1", latin1Text("first")) + id3v2Frame(3, "TPE1", latin1Text("second")),
+       "first", ""},
+      {"private comment first",
+       id3v2Frame(3, "COMM", std::string("\0engCDDB1\0" "12345", 15)) +
+           id3v2Frame(3, "COMM", std::string("\0eng\0" "the comment", 16)) +
+           id3v2Frame(3, "COMM", std::string("\0eng\0" "a later one", 16)),
+       "", "the comment"},
+      {"UTF-16 private comment first",
+       id3v2Frame(3, "COMM", std::string("\x01" "eng\xFF\xFE" "C\0\0\0\xFF\xFE" "9\0", 14)) +
+           id3v2Frame(3, "COMM", std::string("\x01" "eng\xFF\xFE\0\0\xFF\xFE" "O\0k\0", 14)),
+       "", "Ok"},
+      {"only described comments", id3v2Frame(3, "COMM", std::string("\0engone\0" "1", 9)) +
+                                      id3v2Frame(3, "COMM", std::string("\0engtwo\0" "2", 9)),
+       "", "1"},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    writeAll(dir.file("a.mp3"), id3v2Tag(3, c.frames) + kAudio);
+    const TID3v2 tag = readTag(dir.file("a.mp3"));
+    EXPECT_EQ(tag.Artist(), c.artist) << c.name;
+    EXPECT_EQ(tag.Comment(), c.comment) << c.name;
+  }
+}
+
+// The 500-byte cut of a long value must not leave half a character, which
+// would turn a whole UTF-8 text into Latin-1 mojibake.
+TEST(ID3v2, CutValuesEndOnAWholeCharacter) {
+  const std::string sun = "\xE6\x97\xA5";  // three bytes in UTF-8
+  std::string suns, pairs;
+  for (int i = 0; i < 300; ++i) suns += sun;
+  // U+1F600 as a UTF-16 little-endian surrogate pair.
+  for (int i = 0; i < 200; ++i) pairs += std::string("\x3D\xD8\x00\xDE", 4);
+  std::string expectedSuns, expectedPairs = "A";
+  for (int i = 0; i < 166; ++i) expectedSuns += sun;
+  for (int i = 0; i < 123; ++i) expectedPairs += "\xF0\x9F\x98\x80";
+  struct Case {
+    std::string name;
+    int version;
+    std::string body, album;
+  } cases[] = {
+      {"UTF-8", 4, "\x03" + suns, expectedSuns},
+      {"UTF-8 labelled Latin-1", 3, std::string(1, '\0') + suns, expectedSuns},
+      {"UTF-16 pair", 3, std::string("\x01\xFF\xFE" "A\0", 5) + pairs, expectedPairs},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    writeAll(dir.file("a.mp3"), id3v2Tag(c.version, id3v2Frame(c.version, "TALB", c.body)) + kAudio);
+    EXPECT_EQ(readTag(dir.file("a.mp3")).Album(), c.album) << c.name;
+  }
+}
+
 TEST(ID3v2, ExtendedHeaderIsSkippedAndCompressedFramesIgnored) {
   test::TempDir dir;
   std::string ext = test::be32s(6) + std::string(6, '\0');
@@ -198,6 +261,52 @@ TEST(ID3v2, WritesUtf16WhenTextDoesNotFitLatin1AndKeepsOtherFrames) {
   EXPECT_EQ(back.Title(), "\xE6\x97\xA5\xE6\x9C\xAC");
   EXPECT_EQ(back.Artist(), "Caf\xC3\xA9");
   EXPECT_EQ(back.Comment(), "\xCE\xB1");
+}
+
+// A 2.3 tag written over a 2.4 one holds only what 2.3 can: text in UTF-8
+// becomes UTF-16, frames only 2.4 defines are left out. TagLib reads the result.
+TEST(ID3v2, WritingOverVersion24ConvertsOrDropsWhat23CannotHold) {
+  test::TempDir dir;
+  const std::string frames =
+      id3v2Frame(4, "TIT2", latin1Text("old")) + id3v2Frame(4, "TPE2", "\x03" "\xC3\x9Cn\xC3\xAF") +
+      id3v2Frame(4, "TXXX", std::string("\x03MOOD\0\xC3\x9F", 8)) +
+      id3v2Frame(4, "USLT", std::string("\x03" "eng\0" "la \xC3\xA0", 10)) +
+      id3v2Frame(4, "TPE3", std::string("\x02\0X\0Y", 5)) + id3v2Frame(4, "TDRL", "\x03" "2001") +
+      id3v2Frame(4, "TSOP", "\x03" "Sorted") + id3v2Frame(4, "APIC", std::string("\0image/png\0\x03\0PNGDATA", 21));
+  writeAll(dir.file("a.mp3"), id3v2Tag(4, frames, 100) + kAudio);
+  TID3v2 tag = readTag(dir.file("a.mp3"));
+  tag.SetTitle("new");
+  ASSERT_TRUE(tag.Write(dir.file("a.mp3")));
+
+  TagLib::MPEG::File f(dir.file("a.mp3").c_str());
+  ASSERT_TRUE(f.hasID3v2Tag());
+  TagLib::ID3v2::Tag* v2 = f.ID3v2Tag();
+  EXPECT_EQ(v2->header()->majorVersion(), 3u);
+  const auto& map = v2->frameListMap();
+  EXPECT_EQ(map.contains("TDRL"), false);
+  EXPECT_EQ(map.contains("TSOP"), false);
+  ASSERT_TRUE(map.contains("APIC"));
+  for (const char* id : {"TPE2", "TPE3"}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(map.contains(id));
+    auto* text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(map[id].front());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->textEncoding(), TagLib::String::UTF16);
+  }
+  EXPECT_EQ(map["TPE2"].front()->toString().to8Bit(true), "\xC3\x9Cn\xC3\xAF");
+  EXPECT_EQ(map["TPE3"].front()->toString().to8Bit(true), "XY");
+  ASSERT_TRUE(map.contains("TXXX"));
+  auto* user = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(map["TXXX"].front());
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(user->textEncoding(), TagLib::String::UTF16);
+  EXPECT_EQ(user->description().to8Bit(true), "MOOD");
+  EXPECT_EQ(user->fieldList().back().to8Bit(true), "\xC3\x9F");
+  ASSERT_TRUE(map.contains("USLT"));
+  auto* lyrics = dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame*>(map["USLT"].front());
+  ASSERT_NE(lyrics, nullptr);
+  EXPECT_EQ(lyrics->textEncoding(), TagLib::String::UTF16);
+  EXPECT_EQ(lyrics->text().to8Bit(true), "la \xC3\xA0");
+  EXPECT_EQ(v2->title().to8Bit(true), "new");
 }
 
 TEST(ID3v2, ReadOnlyFileIsWrittenAndKeepsItsPermissions) {

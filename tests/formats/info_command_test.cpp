@@ -29,7 +29,7 @@ TEST(InfoCommand, PrintsStreamLinesThenEachTagKind) {
             "sample rate: 44100\n"
             "channels: 2\n"
             "bits: 0\n"
-            "duration: 3.056\n"
+            "duration: 3.000\n"
             "bit rate: 128\n"
             "ID3v1.title: Back\n"
             "ID3v1.artist: Band\n"

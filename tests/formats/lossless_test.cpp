@@ -54,22 +54,32 @@ TEST(FLACfile, StreamInfoAndRatio) {
   EXPECT_EQ(f.ChannelModeName(), "Stereo");
 }
 
-TEST(FLACfile, BlockTypesDecideValidity) {
+TEST(FLACfile, DamagedLaterBlocksKeepTheStreamAndCommentsButBlockWriting) {
   test::TempDir dir;
+  const std::string comments = flacBlock(4, false, vorbisBlockBody({{"TITLE", "kept"}}));
   struct Case {
     std::string name, blocks;
-    bool valid;
+    bool damaged;
   } cases[] = {
-      {"picture block", flacBlock(6, true, std::string(40, 'p')), true},
-      {"reserved type 7", flacBlock(7, true, std::string(40, 'r')), false},
-      {"invalid type 127", flacBlock(127, true, ""), false},
-      {"empty block then more", flacBlock(2, false, "") + flacBlock(1, true, std::string(10, '\0')), true},
-      {"block past the end", flacBlock(1, true, "") .substr(0, 1) + test::be24s(0xFFFFFF), false},
+      {"picture block", flacBlock(6, true, std::string(40, 'p')), false},
+      {"reserved type 7", flacBlock(7, true, std::string(40, 'r')), true},
+      {"invalid type 127", flacBlock(127, true, ""), true},
+      {"empty block then more", flacBlock(2, false, "") + flacBlock(1, true, std::string(10, '\0')), false},
   };
   for (const auto& c : cases) {
-    writeAll(dir.file("a.flac"), flacFile(c.blocks));
-    EXPECT_EQ(readFlac(dir.file("a.flac")).Valid(), c.valid) << c.name;
+    SCOPED_TRACE(c.name);
+    writeAll(dir.file("a.flac"), flacFile(comments + c.blocks));
+    TFLACfile f = readFlac(dir.file("a.flac"));
+    // FFmpeg plays such files; only what lies past the damage is lost.
+    EXPECT_TRUE(f.Valid());
+    EXPECT_EQ(f.Title(), "kept");
+    f.SetTag("TITLE", "new");
+    EXPECT_EQ(f.Write(dir.file("a.flac")), !c.damaged);
   }
+  // A block running past the end of the file: the file was cut off before
+  // its audio, so there is no stream to speak of.
+  writeAll(dir.file("a.flac"), flacFile(comments + flacBlock(1, true, "").substr(0, 1) + test::be24s(0xFFFFFF)));
+  EXPECT_FALSE(readFlac(dir.file("a.flac")).Valid());
 }
 
 TEST(FLACfile, CommentsFillFieldsAndKeepEverythingElse) {
@@ -249,6 +259,31 @@ TEST(Monkey, OldAndNewHeaders) {
   EXPECT_EQ(m.Channels(), 1);
 }
 
+// Values no real file holds make a header invalid: they come from damaged or
+// hostile files, and reporting them would pass nonsense on.
+TEST(Monkey, ImpossibleValuesAreInvalid) {
+  test::TempDir dir;
+  const std::string descriptor = "MAC " + le16s(3990) + le16s(0) + le32s(52) + le32s(24) + std::string(36, '\0');
+  struct Case {
+    std::string name;
+    uint16_t bits, channels;
+    uint32_t rate;
+    bool valid;
+  } cases[] = {
+      {"stereo 44100", 16, 2, 44100, true},        {"32 channels 768 kHz 32 bits", 32, 32, 768000, true},
+      {"the fuzzed header", 16, 50688, 2147483647, false}, {"2147483647 Hz", 16, 2, 2147483647, false},
+      {"33 channels", 16, 33, 44100, false},       {"12 bits", 12, 2, 44100, false},
+  };
+  for (const auto& c : cases) {
+    const std::string header = le16s(2000) + le16s(0) + le32s(73728) + le32s(1000) + le32s(10) + le16s(c.bits) +
+                               le16s(c.channels) + le32s(c.rate);
+    writeAll(dir.file("a.ape"), descriptor + header + std::string(500, 'm'));
+    TMonkey m;
+    ASSERT_TRUE(m.Read(dir.file("a.ape")));
+    EXPECT_EQ(m.Valid(), c.valid) << c.name;
+  }
+}
+
 TEST(TTA, HeaderAfterAnID3v2Tag) {
   test::TempDir dir;
   std::string id3 = test::id3v2Tag(3, "", 20);
@@ -275,6 +310,28 @@ TEST(Musepack, Stream7BitRateLeavesTheID3v1TagOut) {
   EXPECT_EQ(m.BitRate(), expected);
   EXPECT_EQ(m.BitRate(), expected);
   EXPECT_EQ(m.ID3v1().Title(), "t");
+}
+
+// Stream versions 4 to 6 carry no signature and no rate: the version is
+// bits 11 to 20 of the first word, the rate always 44100 Hz; version 4 counts
+// its frames in 16 bits.
+TEST(Musepack, OldStreamVersionsAre44100Hz) {
+  test::TempDir dir;
+  struct Case {
+    uint32_t version, maxBand;
+    uint32_t word1;
+    uint32_t frames;
+  } cases[] = {{4, 31, 100u << 16, 100}, {5, 31, 100, 100}, {6, 31, 100, 100}, {5, 0, 100, 100}, {4, 2, 7u << 16, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    const uint32_t word0 = 128u << 23 | c.version << 11 | c.maxBand << 6 | 16;
+    writeAll(dir.file("a.mp+"), le32s(word0) + le32s(c.word1) + std::string(2000, '\x55'));
+    TMPEGplus m;
+    ASSERT_TRUE(m.Read(dir.file("a.mp+")));
+    EXPECT_EQ(m.StreamVersion(), static_cast<int>(c.version));
+    EXPECT_EQ(m.SampleRate(), 44100);
+    EXPECT_DOUBLE_EQ(m.Duration(), c.frames * 1152 / 44100.0);
+  }
 }
 
 }  // namespace

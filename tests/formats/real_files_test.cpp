@@ -63,12 +63,13 @@ double decodedSeconds(const std::string& path, int channels, int rate) {
 
 struct StreamCase {
   std::string fixture;
-  double durationTolerance;  // fraction; the header method decides how exact it can be
-  double bitRateTolerance;
+  double bitRateTolerance;  // fraction; the header method decides how exact it can be
 };
 
 class AgainstFFmpeg : public testing::TestWithParam<StreamCase> {};
 
+// The length is FFmpeg's decoded length within 20 ms, whatever the header
+// method: a list of tracks adds up, and a cut lands where the person heard it.
 TEST_P(AgainstFFmpeg, RateChannelsDurationAndBitRate) {
   const auto& c = GetParam();
   std::string path = test::fixture(c.fixture);
@@ -79,25 +80,23 @@ TEST_P(AgainstFFmpeg, RateChannelsDurationAndBitRate) {
   EXPECT_EQ(std::stoi(ours["sample rate"]), rate);
   EXPECT_EQ(std::stoi(ours["channels"]), channels);
   const double seconds = decodedSeconds(path, channels, rate);
-  EXPECT_NEAR(std::stod(ours["duration"]), seconds, seconds * c.durationTolerance);
+  EXPECT_NEAR(std::stod(ours["duration"]), seconds, 0.020);
   const double kbps = fs::file_size(path) * 8 / seconds / 1000;
   EXPECT_NEAR(std::stod(ours["bit rate"]), kbps, kbps * c.bitRateTolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryFormat, AgainstFFmpeg,
-    testing::Values(StreamCase{"cbr.mp3", 0.02, 0.03}, StreamCase{"vbr.mp3", 0.02, 0.03},
-                    StreamCase{"noxing.mp3", 0.02, 0.03}, StreamCase{"layer2.mp2", 0.02, 0.03},
-                    StreamCase{"sweep20.mp3", 0.01, 0.02}, StreamCase{"sweep20_noxing.mp3", 0.01, 0.02},
-                    StreamCase{"vorbis.ogg", 0.01, 0.02}, StreamCase{"musepack.mpc", 0.02, 0.03},
-                    StreamCase{"sweep20.mpc", 0.01, 0.02}, StreamCase{"speex.spx", 0.02, 0.03},
-                    // WMA: length from file size and maximum bit rate, rate from the
-                    // stream's average; the ASF packets add their overhead.
-                    StreamCase{"wma2.wma", 0.16, 0.15}, StreamCase{"adts.aac", 0.01, 0.02},
-                    StreamCase{"sweep20.aac", 0.01, 0.02}, StreamCase{"dolby.ac3", 0.02, 0.03},
-                    StreamCase{"lossless.flac", 0.001, 0.01}, StreamCase{"hires.flac", 0.001, 0.01},
-                    StreamCase{"sweep20.flac", 0.001, 0.01}, StreamCase{"pack.wv", 0.001, 0.01},
-                    StreamCase{"sweep20.wv", 0.001, 0.01}, StreamCase{"truaudio.tta", 0.001, 0.01}),
+    testing::Values(StreamCase{"cbr.mp3", 0.03}, StreamCase{"vbr.mp3", 0.03}, StreamCase{"noxing.mp3", 0.03},
+                    StreamCase{"layer2.mp2", 0.03}, StreamCase{"mpeg25.mp3", 0.1}, StreamCase{"sweep20.mp3", 0.02},
+                    StreamCase{"sweep20_noxing.mp3", 0.02}, StreamCase{"vorbis.ogg", 0.02},
+                    StreamCase{"musepack.mpc", 0.03}, StreamCase{"sweep20.mpc", 0.02}, StreamCase{"speex.spx", 0.03},
+                    // WMA: the rate from the stream's average; the ASF packets add their overhead.
+                    StreamCase{"wma2.wma", 0.15}, StreamCase{"sweep20.wma", 0.15}, StreamCase{"adts.aac", 0.02},
+                    StreamCase{"sweep20.aac", 0.02}, StreamCase{"dolby.ac3", 0.03}, StreamCase{"lossless.flac", 0.01},
+                    StreamCase{"hires.flac", 0.01}, StreamCase{"sweep20.flac", 0.01}, StreamCase{"pack.wv", 0.01},
+                    StreamCase{"sweep20.wv", 0.01}, StreamCase{"streamed.wv", 0.01}, StreamCase{"quad_mask.wv", 0.01},
+                    StreamCase{"truaudio.tta", 0.01}),
     [](const auto& info) { return sondrel::test::testName(info.param.fixture); });
 
 TEST(AgainstFFmpeg, BitsPerSampleOfLosslessFiles) {
@@ -223,6 +222,20 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const std::string& p, const Values& v) {
                      TagLib::ASF::File f(p.c_str());
                      setTagLib(f.tag(), v);
+                     f.save();
+                   }},
+        // Track numbers written as "track/total", as many programs do.
+        TaggedCase{"WmaTrackOfTotal", "wma2.wma", "WMA", kUnicode,
+                   [](const std::string& p, const Values& v) {
+                     TagLib::ASF::File f(p.c_str());
+                     setTagLib(f.tag(), v);
+                     f.tag()->setAttribute("WM/TrackNumber", TagLib::ASF::Attribute(TagLib::String(v.track + "/15")));
+                     f.save();
+                   }},
+        TaggedCase{"WavPackID3v1", "pack.wv", "ID3v1", kLatin1,
+                   [](const std::string& p, const Values& v) {
+                     TagLib::WavPack::File f(p.c_str());
+                     setTagLib(f.ID3v1Tag(true), v);
                      f.save();
                    }}),
     [](const auto& info) { return info.param.name; });

@@ -22,7 +22,10 @@ TEST(ListTexts, RowTexts) {
   EXPECT_EQ(lengthText(0), "00:00:00");
   EXPECT_EQ(lengthText(59.999), "00:00:59");
   EXPECT_EQ(lengthText(3 * 3600 + 61.5), "03:01:01");
-  EXPECT_EQ(lengthText(25 * 3600 + 5), "01:00:05");  // hours count modulo 24
+  // A length is no time of day: hours go on past 24.
+  EXPECT_EQ(lengthText(25 * 3600 + 61), "25:01:01");
+  EXPECT_EQ(lengthText(24 * 3600), "24:00:00");
+  EXPECT_EQ(lengthText(123 * 3600 + 59.999), "123:00:59");
   EXPECT_EQ(informationText(44100, 2, 16), "Sampele Rate:44100 Hz,Channel:2,BPS:16bit");
   EXPECT_EQ(informationText(22050, 1, 0), "Sampele Rate:22050 Hz,Channel:1,BPS:undefined");
   EXPECT_EQ(typeText(".mp3"), "MP3");
