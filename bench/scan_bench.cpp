@@ -4,7 +4,6 @@
 // Usage: bench_scan FILE [COLUMNS]
 #include <QImage>
 #include <QPainter>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -51,7 +50,8 @@ int main(int argc, char** argv) {
   audio::Engine engine;
   shell::TAudioItem item;
   item.fileName = argv[1];
-  const auto info = shell::readStreamInfo(engine, std::filesystem::path(item.fileName).extension().string(), item.fileName);
+  const auto info =
+      shell::readStreamInfo(engine, std::filesystem::path(item.fileName).extension().string(), item.fileName);
   if (!info) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 1;

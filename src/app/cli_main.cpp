@@ -137,13 +137,15 @@ int convertCommand(std::vector<std::string> args) {
       format = it->second;
     } else if (args[i] == "--out" && i + 1 < args.size()) {
       out = args[++i];
-    } else if (args[i] == "--split" && i + 1 < args.size() && !split && !stretch) {
+    } else if ((args[i] == "--split" || args[i] == "--select" || args[i] == "--except") && (split || stretch)) {
+      return usage();  // one cut at a time
+    } else if (args[i] == "--split" && i + 1 < args.size()) {
       split = parseStamps(args[++i]);
       if (!split) {
         std::cerr << "--split takes time-stamps in whole seconds or hh:mm:ss, separated by commas\n";
         return 2;
       }
-    } else if ((args[i] == "--select" || args[i] == "--except") && i + 1 < args.size() && !split && !stretch) {
+    } else if ((args[i] == "--select" || args[i] == "--except") && i + 1 < args.size()) {
       keep = args[i] == "--select";
       stretch = parseStretch(args[i + 1]);
       if (!stretch) {
@@ -190,7 +192,8 @@ int convertCommand(std::vector<std::string> args) {
       for (int stamp : *split) {
         const auto refusal = table.add(stamp);
         if (refusal.refused) {
-          std::cerr << list.row(row).caption << ": " << (refusal.message.empty() ? "time-stamp:0" : refusal.message) << '\n';
+          const std::string why = refusal.message.empty() ? "time-stamp:0" : refusal.message;
+          std::cerr << list.row(row).caption << ": " << why << '\n';
           usable = false;
           break;
         }

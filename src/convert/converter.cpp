@@ -1,8 +1,8 @@
 #include "convert/converter.h"
 
 #include <algorithm>
-#include <limits>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "audio/encoder.h"
@@ -238,7 +238,9 @@ void Converter::ConvertSplit(int rowIndex, const std::vector<int>& stamps, Outpu
       Cut cut;
       cut.wholeRowProgress = true;
       cut.tagged = false;
-      cut.pieces = {{j == 1 ? 0.0 : static_cast<double>(stamps[j - 2]), j == tracks ? -1.0 : static_cast<double>(stamps[j - 1])}};
+      const double from = j == 1 ? 0.0 : stamps[static_cast<size_t>(j - 2)];
+      const double to = j == tracks ? -1.0 : stamps[static_cast<size_t>(j - 1)];
+      cut.pieces = {{from, to}};
       ConvertFile(rowIndex, output, options, &cut);
     } catch (const ConversionError& e) {
       // Whatever goes wrong ends the split: the tracks after it would be
@@ -274,7 +276,8 @@ Converter::Source Converter::openSource(const shell::TAudioItem& item, const Cut
     for (const Piece& piece : cut->pieces) {
       audio::FrameRange r;
       r.first = (rowStart + source.stream->secondsToBytes(piece.from)) / align;
-      r.end = piece.to < 0 ? lastFrame : std::min(lastFrame, (rowStart + source.stream->secondsToBytes(piece.to)) / align);
+      const int64_t end = (rowStart + source.stream->secondsToBytes(piece.to)) / align;
+      r.end = piece.to < 0 ? lastFrame : std::min(lastFrame, end);
       if (r.end <= r.first) continue;
       ranges.push_back(r);
       if (r.end != std::numeric_limits<int64_t>::max()) pieceBytes += (r.end - r.first) * align;

@@ -111,8 +111,10 @@ void CutSplitView::drawColumn(int i, const QColor& up, const QColor& down) {
   QImage& bitmap = bar_.PeakBitmap();
   const int mid = bitmap.height() / 2;
   QPainter p(&bitmap);
-  const int upper = std::abs(static_cast<int>(static_cast<double>(scan_.UpperPeaks(i)) / playback::PeakScan::kFullScale * mid));
-  const int lower = std::abs(static_cast<int>(static_cast<double>(mid) * scan_.LowerPeaks(i) / playback::PeakScan::kFullScale));
+  const int upper =
+      std::abs(static_cast<int>(static_cast<double>(scan_.UpperPeaks(i)) / playback::PeakScan::kFullScale * mid));
+  const int lower =
+      std::abs(static_cast<int>(static_cast<double>(mid) * scan_.LowerPeaks(i) / playback::PeakScan::kFullScale));
   p.setPen(up);
   p.drawLine(i, mid, i, mid - upper);
   p.setPen(down);
@@ -134,7 +136,8 @@ void CutSplitView::DrawSelection() {
   QImage& bitmap = bar_.PeakBitmap();
   {
     QPainter p(&bitmap);
-    p.fillRect(QRect(selection_.CutStart(), 0, selection_.CutEnd() - selection_.CutStart(), bitmap.height()), Qt::white);
+    p.fillRect(QRect(selection_.CutStart(), 0, selection_.CutEnd() - selection_.CutStart(), bitmap.height()),
+               Qt::white);
   }
   for (int i = selection_.CutStart(); i <= selection_.CutEnd() && i < scan_.columns(); ++i) drawColumn(i, kNavy, kNavy);
 }
@@ -211,7 +214,8 @@ void CutSplitView::SplitAudio1Click(int row) {
   splitTable_.reset(item.rowKind == shell::RowKind::CueTrack ? static_cast<double>(item.trackLength) : item.duration);
   splitMarkersShown_ = true;
   if (!frmsplit_) {
-    frmsplit_ = new Tfrmsplit(splitTable_, [this](const std::string& text) { port_.showError(text); }, window_);
+    frmsplit_ = new Tfrmsplit(
+        splitTable_, [this](const std::string& text) { port_.showError(text); }, window_);
     frmsplit_->setChangedHandler([this] {
       if (session_.player().state() != playback::PlayState::Playing) drawBackdrop(playedPixel_);
     });

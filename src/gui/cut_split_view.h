@@ -22,7 +22,7 @@ class Session;
 namespace sondrel::shell {
 struct TAudioItem;
 class UserPort;
-}
+}  // namespace sondrel::shell
 
 namespace sondrel::gui {
 

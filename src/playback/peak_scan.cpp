@@ -62,8 +62,9 @@ void PeakScan::scan(int64_t startBytes, int64_t endBytes, std::function<void()> 
       maxRight = std::max(maxRight, toFullScale(levels.size() > 1 ? levels[1] : levels.front()));
     }
     const bool ended = stream.ended() || levels.empty() || trackEnded;
-    const uint64_t pixel = ended ? std::numeric_limits<uint64_t>::max()
-                                 : static_cast<uint64_t>(std::max<int64_t>(stream.position() - startBytes, 0) / bytesPerPixel_);
+    const uint64_t pixel =
+        ended ? std::numeric_limits<uint64_t>::max()
+              : static_cast<uint64_t>(std::max<int64_t>(stream.position() - startBytes, 0) / bytesPerPixel_);
     if (pixel > lastPixel) {
       ++column;
       if (column < columns_) {
@@ -71,7 +72,8 @@ void PeakScan::scan(int64_t startBytes, int64_t endBytes, std::function<void()> 
         lower_[static_cast<size_t>(column)].store(maxRight, std::memory_order_relaxed);
       }
       maxLeft = maxRight = 0;
-      percent_.store(static_cast<int>(std::min<uint64_t>(pixel, static_cast<uint64_t>(columns_)) * 100 / static_cast<uint64_t>(columns_)),
+      percent_.store(static_cast<int>(std::min<uint64_t>(pixel, static_cast<uint64_t>(columns_)) * 100 /
+                                      static_cast<uint64_t>(columns_)),
                      std::memory_order_relaxed);
       if (pixel >= static_cast<uint64_t>(columns_)) break;
       lastPixel = pixel;

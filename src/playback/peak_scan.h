@@ -44,8 +44,12 @@ class PeakScan {
   // Stream bytes one column stands for; 0 before the first scan.
   int64_t BytesPerPixel() const { return bytesPerPixel_; }
   // Peaks of column i, 0 to kFullScale; 0 for columns not reached yet.
-  int UpperPeaks(int i) const { return inRange(i) ? upper_[static_cast<size_t>(i)].load(std::memory_order_relaxed) : 0; }
-  int LowerPeaks(int i) const { return inRange(i) ? lower_[static_cast<size_t>(i)].load(std::memory_order_relaxed) : 0; }
+  int UpperPeaks(int i) const {
+    return inRange(i) ? upper_[static_cast<size_t>(i)].load(std::memory_order_relaxed) : 0;
+  }
+  int LowerPeaks(int i) const {
+    return inRange(i) ? lower_[static_cast<size_t>(i)].load(std::memory_order_relaxed) : 0;
+  }
   // The last column reached, as a share of the columns (0..100).
   int percent() const { return percent_.load(std::memory_order_relaxed); }
   // Seconds of `bytes` of the scanned stream's layout.

@@ -27,8 +27,7 @@ SplitTable::Refusal SplitTable::check(int seconds, int ignoredIndex) const {
 
 SplitTable::Refusal SplitTable::add(int seconds) {
   if (Refusal r = check(seconds, -1); r.refused) return r;
-  if (count_ >= kCapacity)
-    return {true, "No more than " + std::to_string(kCapacity) + " time-stamps can be added"};
+  if (count_ >= kCapacity) return {true, "No more than " + std::to_string(kCapacity) + " time-stamps can be added"};
   times_[static_cast<size_t>(count_++)] = seconds;
   rebuild();
   return {};

@@ -250,7 +250,8 @@ struct CliCut : Cli {
   }
   using Bytes = std::vector<uint8_t>;
   static Bytes slice(const Bytes& b, size_t from, size_t to) {
-    return Bytes(b.begin() + static_cast<long>(std::min(from, b.size())), b.begin() + static_cast<long>(std::min(to, b.size())));
+    return Bytes(b.begin() + static_cast<long>(std::min(from, b.size())),
+                 b.begin() + static_cast<long>(std::min(to, b.size())));
   }
 };
 
@@ -327,7 +328,8 @@ TEST_F(CliCut, RefusesStampsAndStretchesItCannotCut) {
 TEST_F(Cli, UsageErrorsExitWithTwo) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {}, {"bogus"}, {"convert", "--to", "xyz", fixture("cbr.mp3")}, {"convert", fixture("cbr.mp3")},
-           {"convert", "--to", "mp3"}, {"info"}, {"play"}}) {
+           {"convert", "--to", "mp3"}, {"info"}, {"play"},
+           {"convert", "--to", "wav", "--split", "5", "--select", "1-2", fixture("cbr.mp3")}}) {
     const ProcessResult r = cli(args);
     EXPECT_EQ(r.exitCode, 2) << testing::PrintToString(args);
     EXPECT_NE(r.err.find("usage: sondrel-cli"), std::string::npos);

@@ -96,7 +96,8 @@ TEST_F(CutSplit, AFlacSplitAt60And150JoinsBackBitForBit) {
   EXPECT_EQ(progress.caption, "Convert and Split Audio Files");
   EXPECT_EQ(progress.maximum, 300);
   EXPECT_EQ(progress.total, 300);
-  ASSERT_EQ(converter.outputs(), (std::vector<std::string>{outDir + "Track1.flac", outDir + "Track2.flac", outDir + "Track3.flac"}));
+  ASSERT_EQ(converter.outputs(),
+            (std::vector<std::string>{outDir + "Track1.flac", outDir + "Track2.flac", outDir + "Track3.flac"}));
   EXPECT_EQ(tagged, 0) << "split tracks get no tags";
   const Bytes whole = test::ffmpegDecode(source, "s16le");
   const Bytes t1 = decoded("Track1.flac"), t2 = decoded("Track2.flac"), t3 = decoded("Track3.flac");

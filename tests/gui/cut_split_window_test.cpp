@@ -25,8 +25,8 @@
 #include "support/test_support.h"
 
 using namespace sondrel;
-using sondrel::test::fixture;
 using playback::PlayState;
+using sondrel::test::fixture;
 
 namespace {
 
@@ -79,8 +79,8 @@ struct CutSplitWindowTest : ::testing::Test {
   }
   void mouse(QEvent::Type type, int x, Qt::MouseButtons held) {
     const QPointF at(x, 10);
-    QMouseEvent event(type, at, bar()->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      held, Qt::NoModifier);
+    QMouseEvent event(type, at, bar()->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                      Qt::NoModifier);
     QApplication::sendEvent(bar(), &event);
   }
 };

@@ -116,8 +116,10 @@ TEST(CutSelectionMouse, FollowsTheMouseFromThePressPointOnEitherSide) {
     EXPECT_TRUE(s.dragging()) << c.name;
     EXPECT_FALSE(s.CutDone()) << c.name;
     for (int x : c.moves) s.move(x);
-    if (c.leave) s.leave();
-    else s.release();
+    if (c.leave)
+      s.leave();
+    else
+      s.release();
     EXPECT_FALSE(s.dragging()) << c.name;
     EXPECT_TRUE(s.CutDone()) << c.name;
     EXPECT_EQ(s.CutStart(), c.start) << c.name;
