@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -106,6 +107,23 @@ TEST_F(CutSplitWindowTest, CutAudioTicksTheRowScansAndPlays) {
   EXPECT_EQ(bitmap.pixelColor(300, 1), QColor(Qt::black));
 }
 
+TEST_F(CutSplitWindowTest, CutAudioAgainReplacesARunningScanAndAnotherRowClosesTheView) {
+  session.fileList().addFile(fixture("image612.flac"));
+  session.fileList().addFile(test::writeToneWav(scratch.file("tone.wav"), 0.5, 3));
+  select(0);
+  find<QAction>(&w, "CutAudio1")->trigger();
+  select(1);
+  find<QAction>(&w, "CutAudio1")->trigger();
+  waitForScan();
+  EXPECT_EQ(session.player().PlayIndex(), 1);
+  EXPECT_TRUE(w.cutSplitView()->CutViewOpen());
+  EXPECT_EQ(w.cutSplitView()->scan().UpperPeaks(20), 16384) << "the bar holds the second row's peaks";
+  select(0);
+  w.btnplayClick();
+  EXPECT_FALSE(w.cutSplitView()->CutViewOpen());
+  EXPECT_FALSE(w.cutSplitView()->scan().hasStream());
+}
+
 TEST_F(CutSplitWindowTest, ADragOnTheBarThenConvertToWavConvertsTheSelection) {
   const std::string source = test::writeToneWav(scratch.file("tone.wav"), 0.5, 10);
   session.fileList().addFile(source);
@@ -136,6 +154,27 @@ TEST_F(CutSplitWindowTest, ADragOnTheBarThenConvertToWavConvertsTheSelection) {
   const size_t from = 200 * 882 * 4, to = 300 * 882 * 4;
   ASSERT_EQ(cut.size(), to - from);
   EXPECT_TRUE(std::equal(cut.begin(), cut.end(), whole.begin() + static_cast<long>(from)));
+
+  // A drag that leaves the bar finishes there; "Convert Invert Select Part"
+  // converts everything but it.
+  find<QDialog>(&w, "frmenc")->close();  // the main window takes the mouse again
+  ASSERT_TRUE(w.isEnabled());
+  mouse(QEvent::MouseButtonPress, 50, Qt::LeftButton);
+  mouse(QEvent::MouseMove, 20, Qt::LeftButton);
+  mouse(QEvent::MouseMove, -5, Qt::LeftButton);
+  EXPECT_TRUE(selection.CutDone());
+  EXPECT_FALSE(selection.dragging());
+  mouse(QEvent::MouseMove, 400, Qt::LeftButton);
+  EXPECT_EQ(selection.CutStart(), 20);
+  EXPECT_EQ(selection.CutEnd(), 50);
+  w.settings().setList("cpartcom", 1);
+  find<QAction>(&w, "ConverttoWAVE2")->trigger();
+  const auto rest = test::ffmpegDecode(output, "s16le");
+  const size_t gapFrom = 20 * 882 * 4, gapTo = 50 * 882 * 4;
+  ASSERT_EQ(rest.size(), whole.size() - (gapTo - gapFrom));
+  EXPECT_TRUE(std::equal(rest.begin(), rest.begin() + static_cast<long>(gapFrom), whole.begin()));
+  EXPECT_TRUE(
+      std::equal(rest.begin() + static_cast<long>(gapFrom), rest.end(), whole.begin() + static_cast<long>(gapTo)));
 }
 
 TEST_F(CutSplitWindowTest, SplitAudioOpensTheEditorWhoseListFollowsAddDelAndEdit) {
