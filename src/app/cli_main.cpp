@@ -1,5 +1,6 @@
 // sondrel-cli: the converter without windows, on the same core as the GUI.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include "formats/info_command.h"
 #include "formats/tag_writer.h"
 #include "playback/player.h"
+#include "playback/split_table.h"
 #include "session/session.h"
 #include "settings/settings_model.h"
 #include "shell/file_list.h"
@@ -68,6 +70,54 @@ class TerminalProgress : public sondrel::convert::ProgressView {
   bool lineOpen_ = false;
 };
 
+// Seconds as "90", "90.5" or "hh:mm:ss" (the last part may carry decimals);
+// empty when the text is none of these.
+std::optional<double> parseSeconds(const std::string& text) {
+  double total = 0;
+  size_t at = 0;
+  int parts = 0;
+  while (true) {
+    const size_t colon = text.find(':', at);
+    const std::string part = text.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+    const bool last = colon == std::string::npos;
+    if (part.empty() || part.find_first_not_of(last ? "0123456789." : "0123456789") != std::string::npos)
+      return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(part.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(value)) return std::nullopt;
+    total = total * 60 + value;
+    if (++parts > 3) return std::nullopt;
+    if (last) break;
+    at = colon + 1;
+  }
+  return total;
+}
+
+// "A-B": the stretch from A to B seconds.
+std::optional<std::pair<double, double>> parseStretch(const std::string& text) {
+  const size_t dash = text.find('-');
+  if (dash == std::string::npos) return std::nullopt;
+  const auto from = parseSeconds(text.substr(0, dash));
+  const auto to = parseSeconds(text.substr(dash + 1));
+  if (!from || !to || !(*to > *from)) return std::nullopt;
+  return std::make_pair(*from, *to);
+}
+
+// "T1,T2,...": whole seconds, as the split editor takes them.
+std::optional<std::vector<int>> parseStamps(const std::string& text) {
+  std::vector<int> stamps;
+  size_t at = 0;
+  while (at <= text.size()) {
+    const size_t comma = text.find(',', at);
+    const auto seconds = parseSeconds(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (!seconds || *seconds != std::floor(*seconds) || *seconds > 24 * 3600.0) return std::nullopt;
+    stamps.push_back(static_cast<int>(*seconds));
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return stamps;
+}
+
 int convertCommand(std::vector<std::string> args) {
   using sondrel::convert::OutputFormat;
   static const std::map<std::string, OutputFormat> kFormats = {
@@ -78,6 +128,9 @@ int convertCommand(std::vector<std::string> args) {
   bool toCue = false;  // the disc image with its sheet, as the CUE page says
   std::string out;
   std::vector<std::string> paths;
+  std::optional<std::vector<int>> split;
+  std::optional<std::pair<double, double>> stretch;
+  bool keep = true;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--to" && i + 1 < args.size() && args[i + 1] == "cue") {
       toCue = true;
@@ -88,6 +141,22 @@ int convertCommand(std::vector<std::string> args) {
       format = it->second;
     } else if (args[i] == "--out" && i + 1 < args.size()) {
       out = args[++i];
+    } else if ((args[i] == "--split" || args[i] == "--select" || args[i] == "--except") && (split || stretch)) {
+      return usage();  // one cut at a time
+    } else if (args[i] == "--split" && i + 1 < args.size()) {
+      split = parseStamps(args[++i]);
+      if (!split) {
+        std::cerr << "--split takes time-stamps in whole seconds or hh:mm:ss, separated by commas\n";
+        return 2;
+      }
+    } else if ((args[i] == "--select" || args[i] == "--except") && i + 1 < args.size()) {
+      keep = args[i] == "--select";
+      stretch = parseStretch(args[i + 1]);
+      if (!stretch) {
+        std::cerr << args[i] << " takes A-B, seconds from A to a later B\n";
+        return 2;
+      }
+      ++i;
     } else {
       paths.push_back(args[i]);
     }
@@ -106,13 +175,53 @@ int convertCommand(std::vector<std::string> args) {
     std::error_code ec;
     converter.setOutputFolder(std::filesystem::absolute(out, ec).lexically_normal().string());
   }
-  const int rows = session.fileList().rowCount();
-  if (toCue) converter.ConvertToCue();
-  else converter.ConvertChecked(*format);
-  progress.endLine();
-  for (const auto& output : converter.outputs()) std::cout << output << '\n';
-  if (toCue) return rows > 0 && converter.failures() == 0 && !converter.outputs().empty() ? 0 : 1;
-  return rows > 0 && converter.failures() == 0 && static_cast<int>(converter.outputs().size()) == rows ? 0 : 1;
+  const auto& list = session.fileList();
+  const int rows = list.rowCount();
+  if (toCue) {
+    converter.ConvertToCue();
+    progress.endLine();
+    for (const auto& output : converter.outputs()) std::cout << output << '\n';
+    return rows > 0 && converter.failures() == 0 && !converter.outputs().empty() ? 0 : 1;
+  }
+  if (!split && !stretch) {
+    converter.ConvertChecked(*format);
+    progress.endLine();
+    for (const auto& output : converter.outputs()) std::cout << output << '\n';
+    return rows > 0 && converter.failures() == 0 && static_cast<int>(converter.outputs().size()) == rows ? 0 : 1;
+  }
+  // A cut or a split, row by row, as the window does it for its one row.
+  bool allDone = rows > 0;
+  for (int row = 0; row < rows; ++row) {
+    const sondrel::shell::TAudioItem& item = *list.row(row).item;
+    size_t expected = 1;
+    if (split) {
+      // The same checks as the split editor's, against this row's length.
+      sondrel::playback::SplitTable table;
+      table.reset(item.rowKind == sondrel::shell::RowKind::CueTrack ? item.trackLength : item.duration);
+      bool usable = true;
+      for (int stamp : *split) {
+        const auto refusal = table.add(stamp);
+        if (refusal.refused) {
+          const std::string why = refusal.message.empty() ? "time-stamp:0" : refusal.message;
+          std::cerr << list.row(row).caption << ": " << why << '\n';
+          usable = false;
+          break;
+        }
+      }
+      if (!usable) {
+        allDone = false;
+        continue;
+      }
+      expected = table.tickedStamps().size() + 1;
+      converter.ConvertSplit(row, table.tickedStamps(), *format);
+    } else {
+      converter.ConvertPart(row, stretch->first, stretch->second, keep, *format);
+    }
+    progress.endLine();
+    for (const auto& output : converter.outputs()) std::cout << output << '\n';
+    if (converter.failures() != 0 || converter.outputs().size() != expected) allDone = false;
+  }
+  return allDone ? 0 : 1;
 }
 
 // Changes the fields given on the command line in the tag the property
@@ -226,7 +335,8 @@ int playCommand(const std::vector<std::string>& paths) {
 
 int usage() {
   std::cerr << "usage: sondrel-cli list PATH...\n"
-               "       sondrel-cli convert --to wav|mp3|wma|ogg|ape|flac|wavpack|mpc|aac|cue [--out DIR] PATH...\n"
+               "       sondrel-cli convert --to wav|mp3|wma|ogg|ape|flac|wavpack|mpc|aac|cue [--out DIR]\n"
+               "                           [--split T1,T2,... | --select A-B | --except A-B] PATH...\n"
                "       sondrel-cli play PATH...\n"
                "       sondrel-cli info FILE\n"
                "       sondrel-cli tag FILE [--title T] [--artist A] [--album B] [--year Y] [--genre G]\n"

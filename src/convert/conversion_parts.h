@@ -32,14 +32,14 @@ bool makeFolder(const std::string& folder);
 struct Converter::Source {
   std::unique_ptr<audio::Stream> stream;
   bool isCueTrack = false;
-  int64_t length = 0;
   int64_t partStart = 0, partEnd = 0;
+  // The file bar runs from `progressFrom` to `progressTo` of the position.
+  int64_t progressFrom = 0, progressTo = 0;
   std::shared_ptr<int64_t> position = std::make_shared<int64_t>(0);
 
   int percentDone() const {
-    int64_t percent = 0;
-    if (isCueTrack) percent = partEnd > partStart ? 100 * (*position - partStart) / (partEnd - partStart) : 100;
-    else percent = length > 0 ? *position * 100 / length : 100;
+    const int64_t span = progressTo - progressFrom;
+    const int64_t percent = span > 0 ? 100 * (*position - progressFrom) / span : 100;
     return static_cast<int>(std::clamp<int64_t>(percent, 0, 100));
   }
 };

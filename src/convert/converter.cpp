@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "audio/encoder.h"
 #include "audio/mixer.h"
+#include "audio/stretch_source.h"
 #include "audio/wma_writer.h"
 #include "convert/command_lines.h"
 #include "convert/conversion_options.h"
@@ -110,24 +112,7 @@ void Converter::ConvertChecked(OutputFormat format) {
     port_.showInfo("Please select audio files to convert!");
     return;
   }
-  if (const std::string notice = unusableSettingsNotice(readConversionOptions(settings_, format, layout_), settings_);
-      !notice.empty()) {
-    port_.showError(notice);
-    return;
-  }
-  if (!makeFolder(outputFolder_)) {
-    port_.showError("Cannot create " + outputFolder_);
-    return;
-  }
-  convertedCount_ = 0;
-  progressBase_ = 0;
-  failures_ = 0;
-  outputs_.clear();
-  outputRows_.clear();
-  port_.setStatus(0, "Converting");
-  progress_.setTotalProgress(0);
-  progress_.setTotalMaximum(list_.checkedCount() * 100);
-  progress_.setCaption(batchCaption(format));
+  if (!beginCommand(format, list_.checkedCount() * 100, batchCaption(format))) return;
   const int rows = list_.rowCount();
   for (int i = 0; i < rows && i < list_.rowCount(); ++i) {
     const shell::FileRow& row = list_.row(i);
@@ -154,21 +139,134 @@ void Converter::ConvertChecked(OutputFormat format) {
   }
 }
 
-Converter::Source Converter::openSource(const shell::TAudioItem& item, bool stopAtTrackEnd) {
+bool Converter::beginCommand(OutputFormat format, int totalMaximum, const std::string& caption) {
+  if (const std::string notice = unusableSettingsNotice(readConversionOptions(settings_, format, layout_), settings_);
+      !notice.empty()) {
+    port_.showError(notice);
+    return false;
+  }
+  if (!makeFolder(outputFolder_)) {
+    port_.showError("Cannot create " + outputFolder_);
+    return false;
+  }
+  convertedCount_ = 0;
+  progressBase_ = 0;
+  failures_ = 0;
+  outputs_.clear();
+  outputRows_.clear();
+  port_.setStatus(0, "Converting");
+  progress_.setTotalProgress(0);
+  progress_.setTotalMaximum(totalMaximum);
+  progress_.setCaption(caption);
+  return true;
+}
+
+void Converter::ConvertPart(int rowIndex, double startSeconds, double endSeconds, bool keep, OutputFormat format) {
+  if (rowIndex < 0 || rowIndex >= list_.rowCount() || !list_.row(rowIndex).item) return;
+  if (!(endSeconds > startSeconds) || startSeconds < 0) return;
+  static constexpr const char* kKinds[] = {"WAV", "MP3", "WMA", "OGG", "APE", "FLAC", "WavPack", "MPC", "AAC/MP4"};
+  if (!beginCommand(format, 100, std::string("Convert Audio Files to ") + kKinds[formatNumber(format) - 1] + " Files"))
+    return;
+  const shell::FileRow& row = list_.row(rowIndex);
+  try {
+    const std::string path = row.item->fileName;
+    if (!fileExists(path)) throw ConversionError("Not Find " + path, ConversionError::Scope::Batch);
+    const ConversionOptions options = readConversionOptions(settings_, format, layout_);
+    const std::string source = row.item->rowKind == shell::RowKind::CueTrack ? ReplaceBadChars(row.caption) : path;
+    const std::string output = OutputFileName(source, options.extension);
+    progress_.setFileLabel("Convert File:" + shell::fileNameOf(path));
+    progress_.setFileProgress(0);
+    if (!progress_.isShowing()) progress_.showProgress();
+    Cut cut;
+    cut.counted = false;
+    if (keep) cut.pieces = {{startSeconds, endSeconds}};
+    else cut.pieces = {{0, startSeconds}, {endSeconds, -1}};
+    ConvertFile(rowIndex, output, options, &cut);
+  } catch (const ConversionError& e) {
+    failed(e);
+    if (e.endsBatch()) port_.setStatus(0, e.what());
+  }
+}
+
+void Converter::ConvertSplit(int rowIndex, const std::vector<int>& stamps, OutputFormat format) {
+  if (rowIndex < 0 || rowIndex >= list_.rowCount() || !list_.row(rowIndex).item) return;
+  const int tracks = static_cast<int>(stamps.size()) + 1;
+  if (!beginCommand(format, tracks * 100, "Convert and Split Audio Files")) return;
+  const std::string path = list_.row(rowIndex).item->fileName;
+  for (int j = 1; j <= tracks; ++j) {
+    try {
+      if (!fileExists(path)) throw ConversionError("Not Find " + path, ConversionError::Scope::Batch);
+      const ConversionOptions options = readConversionOptions(settings_, format, layout_);
+      const std::string output = OutputFileName("Track" + std::to_string(j), options.extension);
+      progress_.setFileLabel("Convert File:" + shell::fileNameOf(path));
+      if (!progress_.isShowing()) progress_.showProgress();
+      Cut cut;
+      cut.wholeRowProgress = true;
+      cut.tagged = false;
+      const double from = j == 1 ? 0.0 : stamps[static_cast<size_t>(j - 2)];
+      const double to = j == tracks ? -1.0 : stamps[static_cast<size_t>(j - 1)];
+      cut.pieces = {{from, to}};
+      ConvertFile(rowIndex, output, options, &cut);
+    } catch (const ConversionError& e) {
+      // Whatever goes wrong ends the split: the tracks after it would be
+      // numbered as if this one existed.
+      failed(e);
+      port_.setStatus(0, e.what());
+      return;
+    }
+    if (cancelRequested_) return;
+  }
+}
+
+Converter::Source Converter::openSource(const shell::TAudioItem& item, const Cut* cut, bool stopAtTrackEnd) {
   Source source;
   source.stream = shell::createStream(engine_, item.decoder, item.fileName, shell::OpenPurpose::Conversion);
   if (!source.stream) throw ConversionError("Error creating stream!");
-  source.length = source.stream->length();
-  source.isCueTrack = item.rowKind == shell::RowKind::CueTrack;
-  // The stretch of a cue track: seek to its start, stop at its end.
-  if (source.isCueTrack) {
+  const int64_t length = source.stream->length();
+  const bool isCueTrack = item.rowKind == shell::RowKind::CueTrack;
+  // The row's stretch of the file: a cue track's, or the whole file.
+  int64_t rowStart = 0, rowEnd = length;
+  if (isCueTrack) {
     const shell::TrackLimits limits = shell::applyTrackLimits(*source.stream, item);
-    source.partStart = limits.start;
-    source.partEnd = limits.end;
-    if (stopAtTrackEnd)
+    rowStart = limits.start;
+    rowEnd = limits.end;
+  }
+  if (cut) {
+    // The pieces are read frame by frame from the decoder, so each starts and
+    // ends at its exact sample and two pieces join without a gap.
+    const int align = source.stream->blockAlign();
+    const int64_t lastFrame = rowEnd >= 0 ? rowEnd / align : std::numeric_limits<int64_t>::max();
+    std::vector<audio::FrameRange> ranges;
+    int64_t pieceBytes = 0;
+    for (const Piece& piece : cut->pieces) {
+      audio::FrameRange r;
+      r.first = (rowStart + source.stream->secondsToBytes(piece.from)) / align;
+      const int64_t end = (rowStart + source.stream->secondsToBytes(piece.to)) / align;
+      r.end = piece.to < 0 ? lastFrame : std::min(lastFrame, end);
+      if (r.end <= r.first) continue;
+      ranges.push_back(r);
+      if (r.end != std::numeric_limits<int64_t>::max()) pieceBytes += (r.end - r.first) * align;
+    }
+    if (cut->wholeRowProgress) {
+      source.progressFrom = rowStart;
+      source.progressTo = rowEnd;
+      *source.position = ranges.empty() ? rowStart : ranges.front().first * align;
+    } else {
+      source.progressTo = pieceBytes;
+    }
+    source.stream = std::make_unique<audio::Stream>(
+        std::make_unique<audio::StretchSource>(std::move(source.stream), std::move(ranges)), audio::SampleFormat::F32);
+  } else {
+    source.isCueTrack = isCueTrack;
+    source.partStart = rowStart;
+    source.partEnd = rowEnd;
+    source.progressFrom = rowStart;
+    source.progressTo = rowEnd;
+    *source.position = source.stream->position();
+    // The stretch of a cue track: seek to its start, stop at its end.
+    if (isCueTrack && stopAtTrackEnd)
       source.stream->addSync(audio::SyncKind::Position, source.partEnd, [this] { endReached_ = true; });
   }
-  *source.position = source.stream->position();
   source.stream->addProcessor(
       [position = source.position](void*, size_t bytes) { *position += static_cast<int64_t>(bytes); });
   return source;
@@ -225,14 +323,15 @@ void Converter::pump(audio::Stream& feed, OutputWriter& writer, const Source& so
   }
 }
 
-void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const ConversionOptions& options) {
+void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const ConversionOptions& options,
+                            const Cut* cut) {
   const shell::TAudioItem item = *list_.row(rowIndex).item;
   const std::string caption = list_.row(rowIndex).caption;
   cancelRequested_ = false;
   endReached_ = false;
   layout_ = options.layout;
 
-  Source source = openSource(item);
+  Source source = openSource(item, cut);
   // The feed: the source itself, or a mixer when rate or channels change, and
   // always for WMA.
   std::unique_ptr<audio::Stream> feed;
@@ -266,12 +365,14 @@ void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const C
     std::filesystem::remove(outputPath, ec);
     throw;
   }
-  ++convertedCount_;
-  progressBase_ = convertedCount_ * 100;
-  progress_.setTotalProgress(progressBase_);
   outputs_.push_back(outputPath);
   outputRows_.push_back(rowIndex);
-  if (transferTags) transferTags(options.format, item, caption, outputPath);
+  if (!cut || cut->counted) {
+    ++convertedCount_;
+    progressBase_ = convertedCount_ * 100;
+    progress_.setTotalProgress(progressBase_);
+  }
+  if (transferTags && (!cut || cut->tagged)) transferTags(options.format, item, caption, outputPath);
 }
 
 }  // namespace sondrel::convert

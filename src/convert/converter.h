@@ -51,6 +51,16 @@ class Converter {
   // own file and one sheet listing them.
   void ConvertToCue();
 
+  // Converts only the stretch of `row` from `startSeconds` to `endSeconds`
+  // (`keep`), or the row without it joined at the sample (not `keep`). The
+  // seconds count from the row's start (the track's, for a cue-track row).
+  // Nothing happens unless the end lies after the start.
+  void ConvertPart(int row, double startSeconds, double endSeconds, bool keep, OutputFormat format);
+
+  // Cuts `row` at `stamps` (whole seconds from the row's start, ascending)
+  // into the files Track1, Track2, ... whether or not the row is checked.
+  void ConvertSplit(int row, const std::vector<int>& stamps, OutputFormat format);
+
   // The progress window's Cancel: every row unchecked, the running file stops
   // after its current block.
   void cancel();
@@ -75,13 +85,30 @@ class Converter {
 
  private:
   struct Source;
+  // Where a conversion takes its audio from: the whole row, or stretches of
+  // it in seconds from the row's start (an end below 0: the row's end).
+  struct Piece {
+    double from = 0;
+    double to = -1;
+  };
+  struct Cut {
+    std::vector<Piece> pieces;
+    // The file bar shows the position in the whole row, not in the pieces.
+    bool wholeRowProgress = false;
+    // A part is not counted as a converted row; a split track gets no tags.
+    bool counted = true;
+    bool tagged = true;
+  };
 
   // The output path of `source` with `extension`; makes the output folder.
   std::string OutputFileName(const std::string& source, const std::string& extension);
   // Converts one row to `outputPath`; throws ConversionError when it fails.
-  void ConvertFile(int row, const std::string& outputPath, const ConversionOptions& options);
+  void ConvertFile(int row, const std::string& outputPath, const ConversionOptions& options,
+                   const Cut* cut = nullptr);
   // `stopAtTrackEnd` false when a mixer length bounds a cue track instead.
-  Source openSource(const shell::TAudioItem& item, bool stopAtTrackEnd = true);
+  Source openSource(const shell::TAudioItem& item, const Cut* cut, bool stopAtTrackEnd = true);
+  // The checks and counters every command starts with; false when it cannot run.
+  bool beginCommand(OutputFormat format, int totalMaximum, const std::string& caption);
   void ConvertImage(const std::string& outputPath, const ConversionOptions& options);
   void WriteTrackCueSheet();
   void storeImageSheet(const std::string& outputPath, const std::vector<std::string>& lines);

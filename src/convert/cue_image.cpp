@@ -86,7 +86,7 @@ void Converter::ConvertImage(const std::string& outputPath, const ConversionOpti
       const shell::TAudioItem item = *list_.row(row).item;
       progress_.setFileLabel("Convert File:" + shell::fileNameOf(item.fileName));
       try {
-        Source source = openSource(item, false);
+        Source source = openSource(item, nullptr, false);
         const int64_t frames =
             source.isCueTrack ? (source.partEnd - source.partStart) / source.stream->blockAlign() : -1;
         const int64_t delay = tracks.empty() ? 0 : gapFrames;

@@ -22,6 +22,7 @@
 #include "convert/converter.h"
 #include "gui/about_window.h"
 #include "gui/audio_list_view.h"
+#include "gui/cut_split_view.h"
 #include "gui/file_list_model.h"
 #include "gui/open_address.h"
 #include "gui/option_window.h"
@@ -139,6 +140,14 @@ void Tfrmmain::FormCreate() {
   connect(buttons_["btnpause"], &QToolButton::clicked, this, &Tfrmmain::btnpauseClick);
   connect(buttons_["btnstop"], &QToolButton::clicked, this, &Tfrmmain::btnstopClick);
   connect(positionBar_, &PositionBar::pressed, this, &Tfrmmain::PBMouseDown);
+  cutSplit_ = new CutSplitView(session_, *positionBar_, *this, this, [this] { btnplayClick(); });
+  connect(positionBar_, &PositionBar::moved, cutSplit_, &CutSplitView::PBMouseMove);
+  connect(positionBar_, &PositionBar::released, cutSplit_, &CutSplitView::PBMouseUp);
+  connect(positionBar_, &PositionBar::left, cutSplit_, &CutSplitView::PBMouseLeave);
+  for (const char* name : {"CutAudio1", "cutaudio2"})
+    connect(actions_[name], &QAction::triggered, this, &Tfrmmain::CutAudio1Click);
+  for (const char* name : {"SplitAudio1", "SplitAudio2"})
+    connect(actions_[name], &QAction::triggered, this, &Tfrmmain::SplitAudio1Click);
   session_.player().setListener([this] { playerChanged(); });
   // Two ticks, as ever: a fast one for the spectrum and a slow one that
   // keeps the cursor moving should the fast one be starved.
@@ -507,18 +516,48 @@ void Tfrmmain::btnpauseClick() {
   playback::Player& player = session_.player();
   if (!player.exists()) return;
   player.TogglePause();
+  cutSplit_->pauseClicked();
   buttons_["btnpause"]->setToolTip(player.state() == playback::PlayState::Paused ? "Resume Playing" : "Pasue Playing");
 }
 
 void Tfrmmain::btnstopClick() { session_.player().StopPlayback(); }
 
-void Tfrmmain::PBMouseDown(int x, Qt::MouseButton) { session_.player().seekToPixel(x); }
+void Tfrmmain::PBMouseDown(int x, Qt::MouseButton button) {
+  if (cutSplit_->PBMouseDown(x, button)) return;
+  session_.player().seekToPixel(x);
+}
+
+int Tfrmmain::tickSelectedRow() {
+  syncSelectionToList();
+  for (int row = 0; row < fileList().rowCount(); ++row) {
+    if (!fileList().row(row).selected) continue;
+    if (!fileList().row(row).checked) {
+      fileList().setChecked(row, true);
+      audiolistClick();
+    }
+    return row;
+  }
+  return -1;
+}
+
+void Tfrmmain::CutAudio1Click() {
+  const int row = tickSelectedRow();
+  if (row < 0) return;
+  session_.player().setBarWidth(positionBar_->width());
+  cutSplit_->CutAudio1Click(row);
+}
+
+void Tfrmmain::SplitAudio1Click() {
+  const int row = tickSelectedRow();
+  if (row < 0) return;
+  cutSplit_->SplitAudio1Click(row);
+}
 
 void Tfrmmain::FFTTimerTimer() {
   playback::Player& player = session_.player();
   if (!isVisible() || player.state() != playback::PlayState::Playing) return;
   paintFrame_->Draw(player.fftData());
-  positionBar_->PeakBitmap().fill(Qt::black);
+  cutSplit_->drawBackdrop(player.cursorPixel());
   const int64_t position = player.position();
   const auto seconds = static_cast<int64_t>(player.bytesToSeconds(position));
   positionBar_->DrawTimeCursor(0, Qt::white, PositionBar::PlayCursor, player.cursorPixel(), seconds);
@@ -527,7 +566,8 @@ void Tfrmmain::FFTTimerTimer() {
 
 void Tfrmmain::playerChanged() {
   const playback::Player& player = session_.player();
-  positionBar_->setShowing(player.exists());
+  cutSplit_->playerChanged();
+  positionBar_->setShowing(player.exists() || cutSplit_->CutViewOpen());
   // The play mode may have moved the selection to the next row.
   syncSelectionFromList();
   RefreshCommands();
@@ -563,7 +603,7 @@ void Tfrmmain::SetOutPutFolder1Click() {
 void Tfrmmain::convertTo(convert::OutputFormat format) {
   // A conversion never runs beside playback.
   session_.player().StopPlayback();
-  converter().ConvertChecked(format);
+  if (!cutSplit_->convertInstead(format)) converter().ConvertChecked(format);
 }
 
 void Tfrmmain::ConverttoCUE1Click() {

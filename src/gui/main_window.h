@@ -32,6 +32,7 @@ class Tfrmenc;
 class Tfrmprop;
 class PositionBar;
 class TSpectrum;
+class CutSplitView;
 
 class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::SettingsHost {
   Q_OBJECT
@@ -100,6 +101,10 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   void btnstopClick();
   void PBMouseDown(int x, Qt::MouseButton button);
   void FFTTimerTimer();
+  // The cut view and the split editor of the selected row.
+  void CutAudio1Click();
+  void SplitAudio1Click();
+  CutSplitView* cutSplitView() const { return cutSplit_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -119,6 +124,8 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   void syncSelectionFromList();
   void playerChanged();
   void refreshSpectrumBackdrop();
+  // The first selected row, its check box ticked as a click would; -1 when none.
+  int tickSelectedRow();
 
   session::Session& session_;
   QStringList commandLineFiles_;
@@ -132,6 +139,7 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   AudioListView* audiolist_ = nullptr;
   TSpectrum* paintFrame_ = nullptr;
   PositionBar* positionBar_ = nullptr;
+  CutSplitView* cutSplit_ = nullptr;
   QTimer fftTimer_;
   QTimer timer1_;
   QLabel* panels_[3] = {nullptr, nullptr, nullptr};

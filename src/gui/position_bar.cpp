@@ -59,4 +59,19 @@ void PositionBar::mousePressEvent(QMouseEvent* event) {
   emit pressed(static_cast<int>(event->position().x()), event->button());
 }
 
+void PositionBar::mouseMoveEvent(QMouseEvent* event) {
+  // While a button is held the bar keeps getting the moves after the mouse
+  // has left it; it counts as leaving then.
+  const QPoint at = event->position().toPoint();
+  if (rect().contains(at)) emit moved(at.x());
+  else emit left();
+}
+
+void PositionBar::mouseReleaseEvent(QMouseEvent*) { emit released(); }
+
+void PositionBar::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  emit left();
+}
+
 }  // namespace sondrel::gui

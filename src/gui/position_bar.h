@@ -1,6 +1,7 @@
 // The position bar "PB": a strip under the tool bar showing where the
 // playing row is. Everything it shows is drawn into its bitmap first and
-// copied to the screen in one go; a press on it is passed on for seeking.
+// copied to the screen in one go; a press on it is passed on for seeking, and
+// the moves, the release and the leaving for the cut selection.
 #pragma once
 
 #include <QImage>
@@ -30,11 +31,19 @@ class PositionBar : public QWidget {
 
  signals:
   void pressed(int x, Qt::MouseButton button);
+  // A move with a button held (the bar keeps the mouse until the release).
+  void moved(int x);
+  void released();
+  // The mouse went off the bar, with or without a button held.
+  void left();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   QImage peakBitmap_;

@@ -255,10 +255,95 @@ TEST_F(Cli, ConvertToCueMakesTheImageAndItsSheet) {
   EXPECT_EQ(points.out, "0:05.00\n") << "3 s, then the 2-second gap";
 }
 
+// Cuts are judged sample by sample, so the first-run normalizer is off.
+struct CliCut : Cli {
+  void SetUp() override {
+    Cli::SetUp();
+    fs::create_directories(home.path() / "Documents" / "qorv");
+    writeFile((home.path() / "Documents" / "qorv" / "qorv.ini").string(), "[dsp]\nnormalize=0\n");
+  }
+  using Bytes = std::vector<uint8_t>;
+  static Bytes slice(const Bytes& b, size_t from, size_t to) {
+    return Bytes(b.begin() + static_cast<long>(std::min(from, b.size())),
+                 b.begin() + static_cast<long>(std::min(to, b.size())));
+  }
+};
+
+constexpr size_t kFrame = 4;  // 16-bit stereo
+constexpr size_t kRate = 44100;
+
+TEST_F(CliCut, SelectKeepsExactlyTheStretchAndExceptTheRestJoinedAtTheSample) {
+  const std::string source = writeSweepFlac((home.path() / "song.flac").string(), 30);
+  const Bytes whole = ffmpegDecode(source, "s16le");
+  const size_t from = 21 * kRate / 2 * kFrame, to = 20 * kRate * kFrame;
+
+  const ProcessResult kept =
+      cli({"convert", "--to", "wav", "--out", (home.path() / "kept").string(), "--select", "10.5-20", source});
+  ASSERT_EQ(kept.exitCode, 0) << kept.err;
+  ASSERT_EQ(lines(kept.out).size(), 1u) << kept.out;
+  const Bytes selection = ffmpegDecode(lines(kept.out)[0], "s16le");
+  EXPECT_EQ(selection.size(), 19 * kRate / 2 * kFrame);
+  EXPECT_TRUE(selection == slice(whole, from, to));
+
+  const ProcessResult rest =
+      cli({"convert", "--to", "flac", "--out", (home.path() / "rest").string(), "--except", "10.5-20", source});
+  ASSERT_EQ(rest.exitCode, 0) << rest.err;
+  ASSERT_EQ(lines(rest.out).size(), 1u) << rest.out;
+  const Bytes others = ffmpegDecode(lines(rest.out)[0], "s16le");
+  Bytes expected = slice(whole, 0, from);
+  const Bytes tail = slice(whole, to, whole.size());
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  EXPECT_EQ(others.size(), expected.size());
+  EXPECT_TRUE(others == expected);
+}
+
+TEST_F(CliCut, SplitWritesOneTrackPerStampThatJoinBackToTheSource) {
+  const std::string source = writeSweepFlac((home.path() / "long.flac").string(), 12);
+  const fs::path out = home.path() / "tracks";
+  const ProcessResult r = cli({"convert", "--to", "flac", "--out", out.string(), "--split", "00:00:04,9", source});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(lines(r.out), (std::vector<std::string>{(out / "Track1.flac").string(), (out / "Track2.flac").string(),
+                                                    (out / "Track3.flac").string()}));
+  Bytes joined;
+  for (const auto& path : lines(r.out)) {
+    const Bytes track = ffmpegDecode(path, "s16le");
+    joined.insert(joined.end(), track.begin(), track.end());
+  }
+  EXPECT_EQ(ffmpegDecode((out / "Track2.flac").string(), "s16le").size(), 5 * kRate * kFrame);
+  EXPECT_TRUE(joined == ffmpegDecode(source, "s16le"));
+}
+
+TEST_F(CliCut, RefusesStampsAndStretchesItCannotCut) {
+  const std::string source = writeSweepFlac((home.path() / "short.flac").string(), 5);
+  struct Case {
+    std::vector<std::string> options;
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--split", "3,7"}, 1, "time-stamp:7 > FileLength:5"},
+      {{"--split", "3,3"}, 1, "time-stamp have added"},
+      {{"--split", "2.5"}, 2, "--split takes"},
+      {{"--split", "1,x"}, 2, "--split takes"},
+      {{"--select", "3-2"}, 2, "--select takes"},
+      {{"--except", "abc"}, 2, "--except takes"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"convert", "--to", "wav", "--out", (home.path() / "out").string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(source);
+    const ProcessResult r = cli(args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.options[1];
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.options[1] << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+}
+
 TEST_F(Cli, UsageErrorsExitWithTwo) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {}, {"bogus"}, {"convert", "--to", "xyz", fixture("cbr.mp3")}, {"convert", fixture("cbr.mp3")},
-           {"convert", "--to", "mp3"}, {"info"}, {"play"}}) {
+           {"convert", "--to", "mp3"}, {"info"}, {"play"},
+           {"convert", "--to", "wav", "--split", "5", "--select", "1-2", fixture("cbr.mp3")}}) {
     const ProcessResult r = cli(args);
     EXPECT_EQ(r.exitCode, 2) << testing::PrintToString(args);
     EXPECT_NE(r.err.find("usage: sondrel-cli"), std::string::npos);

@@ -153,6 +153,15 @@ std::string writeToneWav(const std::string& path, double amplitude, int seconds)
   return path;
 }
 
+std::string writeSweepFlac(const std::string& path, int seconds) {
+  const auto made = run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                         "aevalsrc=0.4*sin(2*PI*(100+20*t)*t)|0.3*sin(2*PI*(300+7*t)*t):s=44100:d=" +
+                             std::to_string(seconds),
+                         "-c:a", "flac", "-sample_fmt", "s16", path});
+  if (made.exitCode != 0) ADD_FAILURE() << made.err;
+  return path;
+}
+
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary);
   f << bytes;

@@ -51,6 +51,11 @@ void writeFile(const std::string& path, const std::string& bytes);
 // right, peaking at `amplitude`, and returns its path.
 std::string writeToneWav(const std::string& path, double amplitude, int seconds);
 
+// Writes a 44100 Hz stereo 16-bit FLAC (FFmpeg's encoder) of two sweeps, a
+// different value at nearly every sample, so that a stretch cut one sample
+// off is told apart; returns its path.
+std::string writeSweepFlac(const std::string& path, int seconds);
+
 // A file name made fit to name a parameterised test ("a.mp3" -> "a_mp3").
 std::string testName(std::string text);
 
