@@ -7,6 +7,7 @@
 
 #include "audio/stream.h"
 #include "convert/converter.h"
+#include "convert/cue_sheet_writer.h"
 #include "gui/position_bar.h"
 #include "gui/split_window.h"
 #include "playback/player.h"
@@ -47,6 +48,16 @@ int CutSplitView::rowOf(const shell::TAudioItem* item) const {
   for (int i = 0; i < list.rowCount(); ++i)
     if (list.row(i).item.get() == item) return i;
   return -1;
+}
+
+bool CutSplitView::WriteSplitCueSheet() {
+  const int row = rowOf(splitItem_);
+  if (!splitMarkersShown_ || row < 0) return false;
+  const std::string& path = session_.fileList().row(row).item->fileName;
+  const std::string sheet = convert::cuePathFor(path);
+  if (!convert::saveSheet(sheet, convert::splitCueSheet(path, splitTable_.tickedStamps())))
+    port_.showError("Cannot create " + sheet);
+  return true;
 }
 
 // --- Cut view ---

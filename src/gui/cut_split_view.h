@@ -58,6 +58,9 @@ class CutSplitView : public QObject {
   // Converts the selection or the split when one is in force; false when the
   // checked rows are to be converted.
   bool convertInstead(convert::OutputFormat format);
+  // "Convert to CUE" while a split is prepared: the sheet of the split,
+  // beside the split row's file. False when no split is prepared.
+  bool WriteSplitCueSheet();
 
   bool CutViewOpen() const { return cutViewOpen_; }
   bool SplitMarkersShown() const { return splitMarkersShown_; }

@@ -607,6 +607,8 @@ void Tfrmmain::convertTo(convert::OutputFormat format) {
 }
 
 void Tfrmmain::ConverttoCUE1Click() {
+  // While a split is prepared, the command writes the split's sheet only.
+  if (cutSplit_->WriteSplitCueSheet()) return;
   session_.player().StopPlayback();
   converter().ConvertToCue();
 }

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "audio/capture_output.h"
+#include "convert/converter.h"
 #include "gui/audio_list_view.h"
 #include "gui/cut_split_view.h"
 #include "gui/main_window.h"
@@ -253,6 +254,29 @@ TEST_F(CutSplitWindowTest, MarkersAreDrawnForTickedLinesOnly) {
   list->item(0)->setCheckState(Qt::Checked);
   w.FFTTimerTimer();
   EXPECT_EQ(bitmap.pixelColor(at100, bottom), QColor(Qt::yellow));
+}
+
+// "Convert to CUE" while a split is prepared writes the split's sheet beside
+// the source, for its ticked stamps, and converts nothing.
+TEST_F(CutSplitWindowTest, ConvertToCueWritesTheSplitSheet) {
+  const std::string source = scratch.file("live.flac");
+  std::filesystem::copy_file(fixture("image612.flac"), source);
+  session.fileList().addFile(source);
+  select(0);
+  find<QAction>(&w, "SplitAudio2")->trigger();
+  auto* editor = find<gui::Tfrmsplit>(&w, "frmsplit");
+  for (int seconds : {100, 250}) {
+    find<QSpinBox>(editor, "hedit")->setValue(0);
+    find<QSpinBox>(editor, "medit")->setValue(seconds / 60);
+    find<QSpinBox>(editor, "sedit")->setValue(seconds % 60);
+    QTest::mouseClick(find<QPushButton>(editor, "btnadd"), Qt::LeftButton);
+  }
+  find<QAction>(&w, "ConverttoCUE1")->trigger();
+  const std::string sheet = scratch.file("live.cue");
+  ASSERT_TRUE(std::filesystem::exists(sheet));
+  const auto points = test::run({"cuebreakpoints", sheet});
+  EXPECT_EQ(points.out, "1:40.00\n4:10.00\n") << points.err;
+  EXPECT_TRUE(session.converter().outputs().empty());
 }
 
 }  // namespace
