@@ -41,17 +41,14 @@ void Converter::ConvertToCue() {
     port_.showInfo("Please select audio files to convert!");
     return;
   }
-  convertedCount_ = 0;
-  progressBase_ = 0;
-  failures_ = 0;
-  outputs_.clear();
-  outputRows_.clear();
+  if (!beginCommand(*format, list_.checkedCount() * 100, "Convert Audio Files to CUE Files")) return;
   try {
     const ConversionOptions options = readConversionOptions(settings_, *format, layout_);
     const std::string output = OutputFileName(settings_.text("ecuename"), options.extension);
     ConvertImage(output, options);
   } catch (const ConversionError& e) {
     failed(e);
+    if (e.endsBatch()) port_.setStatus(0, e.what());
   }
 }
 
@@ -59,10 +56,6 @@ void Converter::ConvertImage(const std::string& outputPath, const ConversionOpti
   std::vector<int> rows;
   for (int i = 0; i < list_.rowCount(); ++i)
     if (list_.row(i).checked && list_.row(i).item) rows.push_back(i);
-  port_.setStatus(0, "Converting");
-  progress_.setTotalProgress(0);
-  progress_.setTotalMaximum(static_cast<int>(rows.size()) * 100);
-  progress_.setCaption("Convert Audio Files to CUE Files");
   if (!progress_.isShowing()) progress_.showProgress();
   cancelRequested_ = false;
   endReached_ = false;

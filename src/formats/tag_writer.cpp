@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "formats/ape_tag.h"
 #include "formats/file_info.h"
@@ -36,9 +37,10 @@ bool writeApe(const std::string& path, const TagWrite& w) {
   return tag.Write(path);
 }
 
-bool writeId3v1(const std::string& path, const TagWrite& w) {
-  TID3v1 tag;
-  if (!tag.Read(source(w, path))) tag.Reset();
+// The ID3 tags and the Ogg reader share their setters' names: one filler
+// serves them all. `Track` is the width of the tag's track field.
+template <typename Tag, typename Track>
+void fill(Tag& tag, const TagWrite& w) {
   const TagSummary& v = w.values;
   tag.SetTitle(v.title);
   tag.SetArtist(v.artist);
@@ -46,21 +48,20 @@ bool writeId3v1(const std::string& path, const TagWrite& w) {
   tag.SetYear(v.year);
   tag.SetGenre(v.genre);
   tag.SetComment(v.comment);
-  if (w.track) tag.SetTrack(static_cast<uint8_t>(std::min(*w.track, 255u)));
+  if (w.track) tag.SetTrack(static_cast<Track>(std::min<unsigned>(*w.track, std::numeric_limits<Track>::max())));
+}
+
+bool writeId3v1(const std::string& path, const TagWrite& w) {
+  TID3v1 tag;
+  if (!tag.Read(source(w, path))) tag.Reset();
+  fill<TID3v1, uint8_t>(tag, w);
   return tag.Save(path);
 }
 
 bool writeId3v2(const std::string& path, const TagWrite& w) {
   TID3v2 tag;
   if (!tag.Read(source(w, path))) tag.Reset();
-  const TagSummary& v = w.values;
-  tag.SetTitle(v.title);
-  tag.SetArtist(v.artist);
-  tag.SetAlbum(v.album);
-  tag.SetYear(v.year);
-  tag.SetGenre(v.genre);
-  tag.SetComment(v.comment);
-  if (w.track) tag.SetTrack(static_cast<uint16_t>(std::min(*w.track, 65535u)));
+  fill<TID3v2, uint16_t>(tag, w);
   return tag.Write(path);
 }
 
@@ -85,14 +86,7 @@ bool writeFlac(const std::string& path, const TagWrite& w) {
 bool writeOgg(const std::string& path, const TagWrite& w) {
   TOggVorbis file;
   if (!file.Read(source(w, path))) file.Reset();
-  const TagSummary& v = w.values;
-  file.SetTitle(v.title);
-  file.SetArtist(v.artist);
-  file.SetAlbum(v.album);
-  file.SetYear(v.year);
-  file.SetGenre(v.genre);
-  file.SetComment(v.comment);
-  if (w.track) file.SetTrack(static_cast<uint8_t>(std::min(*w.track, 255u)));
+  fill<TOggVorbis, uint8_t>(file, w);
   return file.Write(path);
 }
 

@@ -15,6 +15,7 @@
 #include "settings/settings_model.h"
 #include "shell/file_list.h"
 #include "support/recording_port.h"
+#include "support/silent_progress.h"
 #include "support/test_support.h"
 
 namespace sondrel::test {
@@ -22,19 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using convert::OutputFormat;
-
-struct SilentProgress : convert::ProgressView {
-  void setCaption(const std::string& c) override { caption = c; }
-  void setFileLabel(const std::string&) override {}
-  void setFileProgress(int) override {}
-  void setTotalProgress(int) override {}
-  int totalMaximum() const override { return maximum; }
-  void setTotalMaximum(int m) override { maximum = m; }
-  bool isShowing() const override { return true; }
-  void showProgress() override {}
-  int maximum = 0;
-  std::string caption;
-};
 
 std::vector<std::string> linesOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -13,6 +13,7 @@
 #include "session/session.h"
 #include "effects/pass_filters.h"
 #include "support/recording_port.h"
+#include "support/silent_progress.h"
 #include "support/test_support.h"
 
 using namespace sondrel;
@@ -21,25 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SilentProgress : public convert::ProgressView {
- public:
-  void setCaption(const std::string&) override {}
-  void setFileLabel(const std::string&) override {}
-  void setFileProgress(int) override {}
-  void setTotalProgress(int) override {}
-  int totalMaximum() const override { return maximum; }
-  void setTotalMaximum(int m) override { maximum = m; }
-  bool isShowing() const override { return true; }
-  void showProgress() override {}
-  int maximum = 0;
-};
-
 // Conversions through a whole session, so the effects are wired as in both
 // programs.
 struct EffectConversion : ::testing::Test {
   test::TempDir dir;
   test::RecordingPort port;
-  SilentProgress progress;
+  test::SilentProgress progress;
   session::Session session{{test::buildDir().string() + "/", dir.path().string() + "/qorv/",
                             dir.path().string() + "/music/"}};
   FileList& list = session.fileList();
