@@ -4,7 +4,7 @@ namespace sondrel::audio {
 
 struct CaptureOutput::State {
   OutputPull pull;  // empty while no output is open
-  OutputSpec spec;
+  DeviceLayout layout;
   bool running = false;
   std::vector<uint8_t> heard;
 };
@@ -35,11 +35,11 @@ CaptureOutput::~CaptureOutput() = default;
 
 OutputFactory CaptureOutput::factory() {
   std::weak_ptr<State> weak = state_;
-  return [weak](const OutputSpec& spec, OutputPull pull) -> std::unique_ptr<Output> {
+  return [weak](const DeviceLayout& layout, OutputPull pull) -> std::unique_ptr<Output> {
     auto state = weak.lock();
     if (!state) return nullptr;
     state->pull = std::move(pull);
-    state->spec = spec;
+    state->layout = layout;
     state->running = false;
     return std::make_unique<CapturedOutput>(state, &state->running, &state->pull);
   };
@@ -48,7 +48,7 @@ OutputFactory CaptureOutput::factory() {
 size_t CaptureOutput::pump(size_t frames) {
   State& s = *state_;
   if (!s.pull || !s.running) return 0;
-  const size_t bytes = frames * static_cast<size_t>(s.spec.channels) * static_cast<size_t>(bytesPerSample(s.spec.format));
+  const size_t bytes = frames * static_cast<size_t>(s.layout.channels) * static_cast<size_t>(bytesPerSample(s.layout.format));
   const size_t at = s.heard.size();
   s.heard.resize(at + bytes);
   s.pull(s.heard.data() + at, bytes);
@@ -57,7 +57,7 @@ size_t CaptureOutput::pump(size_t frames) {
 
 bool CaptureOutput::isOpen() const { return static_cast<bool>(state_->pull); }
 bool CaptureOutput::isRunning() const { return state_->pull && state_->running; }
-const OutputSpec& CaptureOutput::spec() const { return state_->spec; }
+const DeviceLayout& CaptureOutput::layout() const { return state_->layout; }
 const std::vector<uint8_t>& CaptureOutput::heard() const { return state_->heard; }
 void CaptureOutput::clearHeard() { state_->heard.clear(); }
 

@@ -27,7 +27,7 @@ class CaptureOutput {
   size_t pump(size_t frames);
   bool isOpen() const;
   bool isRunning() const;
-  const OutputSpec& spec() const;
+  const DeviceLayout& layout() const;
 
   const std::vector<uint8_t>& heard() const;
   void clearHeard();

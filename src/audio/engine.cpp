@@ -70,9 +70,9 @@ OutputState Engine::initOutput() {
   return output_ = OutputState::Device;
 }
 
-std::unique_ptr<Output> Engine::openOutput(const OutputSpec& spec, OutputPull pull) const {
-  if (output_ == OutputState::Device) return openSdlOutput(spec, std::move(pull));
-  return openSilentOutput(spec, std::move(pull));
+std::unique_ptr<Output> Engine::openOutput(const DeviceLayout& layout, OutputPull pull) const {
+  if (output_ == OutputState::Device) return openSdlOutput(layout, std::move(pull));
+  return openSilentOutput(layout, std::move(pull));
 }
 
 bool Engine::hasDefaultSoundFont() { return fluid_is_soundfont(SONDREL_DEFAULT_SOUNDFONT); }

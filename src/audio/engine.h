@@ -41,7 +41,7 @@ class Engine {
   // An output for one playing stream: the device when initOutput() found
   // one, otherwise (and before any check) a silent one at real-time pace.
   // Null when the device refuses this layout.
-  std::unique_ptr<Output> openOutput(const OutputSpec& spec, OutputPull pull) const;
+  std::unique_ptr<Output> openOutput(const DeviceLayout& layout, OutputPull pull) const;
 
   // Rate at which MIDI files and modules are rendered when no rate is asked.
   int defaultRate() const { return 44100; }

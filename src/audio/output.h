@@ -13,7 +13,7 @@
 
 namespace sondrel::audio {
 
-struct OutputSpec {
+struct DeviceLayout {
   int rate = 44100;
   int channels = 2;
   SampleFormat format = SampleFormat::S16;
@@ -35,14 +35,14 @@ class Output {
   virtual void pause() = 0;
 };
 
-using OutputFactory = std::function<std::unique_ptr<Output>(const OutputSpec& spec, OutputPull pull)>;
+using OutputFactory = std::function<std::unique_ptr<Output>(const DeviceLayout& layout, OutputPull pull)>;
 
 // The default sound device through SDL; null when it cannot be opened with
 // that layout (SDL converts to what the hardware takes).
-std::unique_ptr<Output> openSdlOutput(const OutputSpec& spec, OutputPull pull);
+std::unique_ptr<Output> openSdlOutput(const DeviceLayout& layout, OutputPull pull);
 
 // No device: pulls at real-time pace and drops the samples, so that a player
 // without a sound device still moves and ends like one with.
-std::unique_ptr<Output> openSilentOutput(const OutputSpec& spec, OutputPull pull);
+std::unique_ptr<Output> openSilentOutput(const DeviceLayout& layout, OutputPull pull);
 
 }  // namespace sondrel::audio

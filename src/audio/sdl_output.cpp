@@ -24,16 +24,16 @@ class SdlOutput : public Output {
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
-  bool open(const OutputSpec& spec) {
+  bool open(const DeviceLayout& layout) {
     // Each output holds its own reference to the subsystem: it may outlive
     // the engine's check of the device at start-up.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     subsystem_ = true;
     SDL_AudioSpec want{};
-    want.freq = spec.rate;
-    want.format = sdlFormat(spec.format);
-    want.channels = static_cast<Uint8>(spec.channels);
-    want.samples = static_cast<Uint16>(spec.blockFrames);
+    want.freq = layout.rate;
+    want.format = sdlFormat(layout.format);
+    want.channels = static_cast<Uint8>(layout.channels);
+    want.samples = static_cast<Uint16>(layout.blockFrames);
     want.callback = &SdlOutput::callback;
     want.userdata = this;
     // No allowed changes: SDL converts our layout to the hardware's itself.
@@ -59,10 +59,10 @@ class SdlOutput : public Output {
 
 }  // namespace
 
-std::unique_ptr<Output> openSdlOutput(const OutputSpec& spec, OutputPull pull) {
-  if (spec.channels < 1 || spec.channels > 8 || spec.rate <= 0) return nullptr;
+std::unique_ptr<Output> openSdlOutput(const DeviceLayout& layout, OutputPull pull) {
+  if (layout.channels < 1 || layout.channels > 8 || layout.rate <= 0) return nullptr;
   auto output = std::make_unique<SdlOutput>(std::move(pull));
-  if (!output->open(spec)) return nullptr;
+  if (!output->open(layout)) return nullptr;
   return output;
 }
 

@@ -14,12 +14,12 @@ namespace {
 
 class SilentOutput : public Output {
  public:
-  SilentOutput(const OutputSpec& spec, OutputPull pull)
+  SilentOutput(const DeviceLayout& layout, OutputPull pull)
       : pull_(std::move(pull)),
-        block_(static_cast<size_t>(spec.blockFrames) * static_cast<size_t>(spec.channels) *
-               static_cast<size_t>(bytesPerSample(spec.format))),
+        block_(static_cast<size_t>(layout.blockFrames) * static_cast<size_t>(layout.channels) *
+               static_cast<size_t>(bytesPerSample(layout.format))),
         period_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(static_cast<double>(spec.blockFrames) / spec.rate))),
+            std::chrono::duration<double>(static_cast<double>(layout.blockFrames) / layout.rate))),
         thread_([this] { run(); }) {}
 
   ~SilentOutput() override {
@@ -75,9 +75,9 @@ class SilentOutput : public Output {
 
 }  // namespace
 
-std::unique_ptr<Output> openSilentOutput(const OutputSpec& spec, OutputPull pull) {
-  if (spec.channels < 1 || spec.rate <= 0 || spec.blockFrames <= 0) return nullptr;
-  return std::make_unique<SilentOutput>(spec, std::move(pull));
+std::unique_ptr<Output> openSilentOutput(const DeviceLayout& layout, OutputPull pull) {
+  if (layout.channels < 1 || layout.rate <= 0 || layout.blockFrames <= 0) return nullptr;
+  return std::make_unique<SilentOutput>(layout, std::move(pull));
 }
 
 }  // namespace sondrel::audio

@@ -37,8 +37,8 @@ float sampleAt(const uint8_t* data, size_t index, audio::SampleFormat format) {
 Player::Player(const audio::Engine& engine, shell::FileList& list, const settings::SettingsModel& settings,
                shell::UserPort& port)
     : engine_(engine), list_(list), settings_(settings), port_(port) {
-  outputFactory_ = [&engine](const audio::OutputSpec& spec, audio::OutputPull pull) {
-    return engine.openOutput(spec, std::move(pull));
+  outputFactory_ = [&engine](const audio::DeviceLayout& layout, audio::OutputPull pull) {
+    return engine.openOutput(layout, std::move(pull));
   };
   // Until a front end hands calls over itself, they wait for runPending().
   setPoster(nullptr);
@@ -106,7 +106,7 @@ bool Player::PlayItem(int row) {
   // A row shorter than 0.02 s per pixel fills only the left part of the bar.
   bytesPerPixel_ = std::max({bytesPerPixel_, stream->secondsToBytes(0.02), int64_t{1}});
 
-  const audio::OutputSpec spec{stream->rate(), stream->channels(), stream->format(), 1024};
+  const audio::DeviceLayout layout{stream->rate(), stream->channels(), stream->format(), 1024};
   {
     std::lock_guard lock(mutex_);
     effects_ = effectsFactory_ ? effectsFactory_(*stream) : nullptr;
@@ -125,12 +125,12 @@ bool Player::PlayItem(int row) {
   }
   if (!effectsAttached) port_.showError("Cannot set dsp!");
 
-  output_ = outputFactory_(spec, [this](uint8_t* out, size_t bytes) { pull(out, bytes); });
+  output_ = outputFactory_(layout, [this](uint8_t* out, size_t bytes) { pull(out, bytes); });
   if (!output_ || !output_->start()) {
     port_.showError("Error playing stream!");
     // The row goes on silently, so the bar, the spectrum and the play mode
     // still behave.
-    output_ = audio::openSilentOutput(spec, [this](uint8_t* out, size_t bytes) { pull(out, bytes); });
+    output_ = audio::openSilentOutput(layout, [this](uint8_t* out, size_t bytes) { pull(out, bytes); });
     if (output_) output_->start();
   }
   state_ = PlayState::Playing;

@@ -106,7 +106,7 @@ struct PlayerFixture : ::testing::Test {
     for (int i = 0; i < blocks && device.isOpen(); ++i) pumpBlock();
   }
   size_t frameBytes() const {
-    return static_cast<size_t>(device.spec().channels) * static_cast<size_t>(audio::bytesPerSample(device.spec().format));
+    return static_cast<size_t>(device.layout().channels) * static_cast<size_t>(audio::bytesPerSample(device.layout().format));
   }
 };
 

@@ -154,11 +154,11 @@ TEST_F(PlayModes, PlayNextWrapsFromTheLastRowToTheFirst) {
   const int last = addFile(fixture("u8_8000_1.wav"));
   list.setSelected(last, true);
   ASSERT_TRUE(player.PlayItem(last));
-  EXPECT_EQ(device.spec().rate, 8000);
+  EXPECT_EQ(device.layout().rate, 8000);
   for (int i = 0; i < 20 && player.PlayIndex() == last; ++i) pumpBlock();
   EXPECT_EQ(player.PlayIndex(), first);
   EXPECT_EQ(player.state(), PlayState::Playing);
-  EXPECT_EQ(device.spec().rate, 44100);
+  EXPECT_EQ(device.layout().rate, 44100);
   EXPECT_TRUE(list.row(first).selected);
   EXPECT_FALSE(list.row(last).selected);
   EXPECT_EQ(port.status[0], list.row(first).caption);
