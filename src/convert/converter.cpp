@@ -118,16 +118,8 @@ void Converter::ConvertChecked(OutputFormat format) {
     const shell::FileRow& row = list_.row(i);
     if (!row.checked || !row.item) continue;
     try {
-      const std::string path = row.item->fileName;
-      if (!fileExists(path)) throw ConversionError("Not Find " + path, ConversionError::Scope::Batch);
-      // The settings are read once per file: a change made while a batch
-      // runs applies from the next file on.
-      const ConversionOptions options = readConversionOptions(settings_, format, layout_);
-      const std::string source = row.item->rowKind == shell::RowKind::CueTrack ? ReplaceBadChars(row.caption) : path;
-      const std::string output = OutputFileName(source, options.extension);
-      progress_.setFileLabel("Convert File:" + shell::fileNameOf(path));
-      if (!progress_.isShowing()) progress_.showProgress();
-      ConvertFile(i, output, options);
+      const PreparedRow prepared = prepareRow(row, format);
+      ConvertFile(i, prepared.output, prepared.options);
     } catch (const ConversionError& e) {
       failed(e);
       if (e.endsBatch()) {
@@ -137,6 +129,19 @@ void Converter::ConvertChecked(OutputFormat format) {
       }
     }
   }
+}
+
+Converter::PreparedRow Converter::prepareRow(const shell::FileRow& row, OutputFormat format) {
+  const std::string path = row.item->fileName;
+  if (!fileExists(path)) throw ConversionError("Not Find " + path, ConversionError::Scope::Batch);
+  // The settings are read once per file: a change made while a batch runs
+  // applies from the next file on.
+  PreparedRow prepared{readConversionOptions(settings_, format, layout_), {}};
+  const std::string source = row.item->rowKind == shell::RowKind::CueTrack ? ReplaceBadChars(row.caption) : path;
+  prepared.output = OutputFileName(source, prepared.options.extension);
+  progress_.setFileLabel("Convert File:" + shell::fileNameOf(path));
+  if (!progress_.isShowing()) progress_.showProgress();
+  return prepared;
 }
 
 bool Converter::beginCommand(OutputFormat format, int totalMaximum, const std::string& caption) {
@@ -169,19 +174,13 @@ void Converter::ConvertPart(int rowIndex, double startSeconds, double endSeconds
     return;
   const shell::FileRow& row = list_.row(rowIndex);
   try {
-    const std::string path = row.item->fileName;
-    if (!fileExists(path)) throw ConversionError("Not Find " + path, ConversionError::Scope::Batch);
-    const ConversionOptions options = readConversionOptions(settings_, format, layout_);
-    const std::string source = row.item->rowKind == shell::RowKind::CueTrack ? ReplaceBadChars(row.caption) : path;
-    const std::string output = OutputFileName(source, options.extension);
-    progress_.setFileLabel("Convert File:" + shell::fileNameOf(path));
     progress_.setFileProgress(0);
-    if (!progress_.isShowing()) progress_.showProgress();
+    const PreparedRow prepared = prepareRow(row, format);
     Cut cut;
     cut.counted = false;
     if (keep) cut.pieces = {{startSeconds, endSeconds}};
     else cut.pieces = {{0, startSeconds}, {endSeconds, -1}};
-    ConvertFile(rowIndex, output, options, &cut);
+    ConvertFile(rowIndex, prepared.output, prepared.options, &cut);
   } catch (const ConversionError& e) {
     failed(e);
     if (e.endsBatch()) port_.setStatus(0, e.what());

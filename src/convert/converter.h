@@ -107,6 +107,14 @@ class Converter {
                    const Cut* cut = nullptr);
   // `stopAtTrackEnd` false when a mixer length bounds a cue track instead.
   Source openSource(const shell::TAudioItem& item, const Cut* cut, bool stopAtTrackEnd = true);
+  // What a row's conversion starts from: its options and its output name.
+  struct PreparedRow {
+    ConversionOptions options;
+    std::string output;
+  };
+  // The steps before a row is converted: its file must still exist, the
+  // settings are read for it, its output is named and the progress shows it.
+  PreparedRow prepareRow(const shell::FileRow& row, OutputFormat format);
   // The checks and counters every command starts with; false when it cannot run.
   bool beginCommand(OutputFormat format, int totalMaximum, const std::string& caption);
   void ConvertImage(const std::string& outputPath, const ConversionOptions& options);
