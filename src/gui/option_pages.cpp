@@ -133,6 +133,7 @@ class PageBuilder {
     whole(binder_.checkBox("coverwrite"));
     whole(binder_.checkBox("copen"));
     whole(binder_.checkBox("ctag"));
+    whole(binder_.checkBox("cverify"));
   }
 
   void misc() {
@@ -153,6 +154,7 @@ class PageBuilder {
     whole(line({font, browse}));
     row("Skin:", binder_.combo("skincom"));
     row("Skin HUE:", binder_.slider("barskinhue"));
+    row("Simultaneous conversions:", binder_.spin("spinjobs"));
   }
 
   void dsp() {

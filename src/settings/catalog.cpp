@@ -1,5 +1,8 @@
 #include "settings/catalog.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "settings/equalizer_presets.h"
 
 namespace sondrel::settings {
@@ -135,6 +138,11 @@ Items presetNames() {
   return items;
 }
 
+int defaultJobs() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(std::min(cores, 64u));
+}
+
 std::vector<ControlDef> buildCatalog() {
   std::vector<ControlDef> c;
   // Output
@@ -148,6 +156,7 @@ std::vector<ControlDef> buildCatalog() {
   c.push_back(check("coverwrite", kOutputPage, "output", "overwrite", true, "Always overwrite file when file exists"));
   c.push_back(check("copen", kOutputPage, "output", "openfloder", true, "Open output folder when converting completed"));
   c.push_back(check("ctag", kOutputPage, "output", "writetag", true, "Write tag Information after connverting completed"));
+  c.push_back(check("cverify", kOutputPage, "output", "verify", false, "Verify lossless output"));
   // Misc
   c.push_back(list("cdefaultformatcom", kMiscPage, "misc", "outformat", 1,
                    {"WAV", "MP3", "WMA", "OGG", "APE", "FLAC", "WAVPACK", "MPC", "AAC/MP4", "Cue"}));
@@ -157,6 +166,8 @@ std::vector<ControlDef> buildCatalog() {
   c.push_back(text("esf2", kMiscPage, "misc", "sf2", "", 255));
   c.push_back(slider("barskinhue", kMiscPage, "misc", "skinhue", 0, 0, 360));
   c.push_back(list("skincom", kMiscPage, "misc", "skin", 1, {}));
+  // Files converted at once: as many as the machine has cores unless set.
+  c.push_back(number("spinjobs", kMiscPage, "misc", "jobs", defaultJobs(), 1, 64));
   // DSP
   c.push_back(check("cnorm", kDspPage, "dsp", "normalize", true, "Normalize"));
   c.push_back(number("spinnorm", kDspPage, "dsp", "normvalue", 94, 0, 100));
