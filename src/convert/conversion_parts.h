@@ -36,6 +36,8 @@ struct Converter::Source {
   // The file bar runs from `progressFrom` to `progressTo` of the position.
   int64_t progressFrom = 0, progressTo = 0;
   std::shared_ptr<int64_t> position = std::make_shared<int64_t>(0);
+  // Set by the stream when it reaches the end of a cue track.
+  std::shared_ptr<bool> trackEnded = std::make_shared<bool>(false);
 
   int percentDone() const {
     const int64_t span = progressTo - progressFrom;

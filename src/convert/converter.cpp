@@ -79,11 +79,15 @@ Converter::Converter(const audio::Engine& engine, const settings::SettingsModel&
       programFolder_(std::move(programFolder)),
       outputFolder_(settings.text("efolder")) {}
 
-std::string Converter::OutputFileName(const std::string& source, const std::string& extension) {
+std::string Converter::OutputFileName(const std::string& source, const std::string& extension,
+                                      const std::set<std::string>& reserved) {
   outputFolder_ = shell::AddSlash(outputFolder_);
   if (extension.empty()) return {};
-  std::string result = UniqueOutputName(outputFolder_, source, extension, convertedCount_,
-                                        settings_.check("coverwrite"), settings_.list("namecom") == 1);
+  const auto taken = [&reserved](const std::string& path) { return reserved.count(path) > 0 || fileExists(path); };
+  // Every reserved name stands for a file counted as converted before this one.
+  const int trackIndex = convertedCount_ + static_cast<int>(reserved.size());
+  std::string result = UniqueOutputName(outputFolder_, source, extension, trackIndex, settings_.check("coverwrite"),
+                                        settings_.list("namecom") == 1, taken);
   if (!makeFolder(outputFolder_))
     throw ConversionError("Cannot create " + outputFolder_, ConversionError::Scope::Batch);
   return result;
@@ -113,12 +117,17 @@ void Converter::ConvertChecked(OutputFormat format) {
     return;
   }
   if (!beginCommand(format, list_.checkedCount() * 100, batchCaption(format))) return;
+  if (const int jobs = settings_.number("spinjobs"); jobs > 1 && list_.checkedCount() > 1) {
+    ConvertCheckedAtOnce(format, jobs);
+    return;
+  }
   const int rows = list_.rowCount();
   for (int i = 0; i < rows && i < list_.rowCount(); ++i) {
     const shell::FileRow& row = list_.row(i);
     if (!row.checked || !row.item) continue;
     try {
       const PreparedRow prepared = prepareRow(row, format);
+      showFile(row.item->fileName);
       ConvertFile(i, prepared.output, prepared.options);
     } catch (const ConversionError& e) {
       failed(e);
@@ -131,17 +140,21 @@ void Converter::ConvertChecked(OutputFormat format) {
   }
 }
 
-Converter::PreparedRow Converter::prepareRow(const shell::FileRow& row, OutputFormat format) {
+Converter::PreparedRow Converter::prepareRow(const shell::FileRow& row, OutputFormat format,
+                                             const std::set<std::string>& reserved) {
   const std::string path = row.item->fileName;
   if (!fileExists(path)) throw ConversionError("Not Find " + path, ConversionError::Scope::Batch);
   // The settings are read once per file: a change made while a batch runs
   // applies from the next file on.
   PreparedRow prepared{readConversionOptions(settings_, format, layout_), {}};
   const std::string source = row.item->rowKind == shell::RowKind::CueTrack ? ReplaceBadChars(row.caption) : path;
-  prepared.output = OutputFileName(source, prepared.options.extension);
+  prepared.output = OutputFileName(source, prepared.options.extension, reserved);
+  return prepared;
+}
+
+void Converter::showFile(const std::string& path) {
   progress_.setFileLabel("Convert File:" + shell::fileNameOf(path));
   if (!progress_.isShowing()) progress_.showProgress();
-  return prepared;
 }
 
 bool Converter::beginCommand(OutputFormat format, int totalMaximum, const std::string& caption) {
@@ -156,6 +169,7 @@ bool Converter::beginCommand(OutputFormat format, int totalMaximum, const std::s
   }
   convertedCount_ = 0;
   progressBase_ = 0;
+  cancelRequested_ = false;
   failures_ = 0;
   outputs_.clear();
   outputRows_.clear();
@@ -176,6 +190,7 @@ void Converter::ConvertPart(int rowIndex, double startSeconds, double endSeconds
   try {
     progress_.setFileProgress(0);
     const PreparedRow prepared = prepareRow(row, format);
+    showFile(row.item->fileName);
     Cut cut;
     cut.counted = false;
     if (keep) cut.pieces = {{startSeconds, endSeconds}};
@@ -197,8 +212,7 @@ void Converter::ConvertSplit(int rowIndex, const std::vector<int>& stamps, Outpu
       if (!fileExists(path)) throw ConversionError("Not Find " + path, ConversionError::Scope::Batch);
       const ConversionOptions options = readConversionOptions(settings_, format, layout_);
       const std::string output = OutputFileName("Track" + std::to_string(j), options.extension);
-      progress_.setFileLabel("Convert File:" + shell::fileNameOf(path));
-      if (!progress_.isShowing()) progress_.showProgress();
+      showFile(path);
       Cut cut;
       cut.wholeRowProgress = true;
       cut.tagged = false;
@@ -217,7 +231,7 @@ void Converter::ConvertSplit(int rowIndex, const std::vector<int>& stamps, Outpu
   }
 }
 
-Converter::Source Converter::openSource(const shell::TAudioItem& item, const Cut* cut, bool stopAtTrackEnd) {
+Converter::Source Converter::openSource(const shell::TAudioItem& item, const Cut* cut, bool stopAtTrackEnd) const {
   Source source;
   source.stream = shell::createStream(engine_, item.decoder, item.fileName, shell::OpenPurpose::Conversion);
   if (!source.stream) throw ConversionError("Error creating stream!");
@@ -264,7 +278,8 @@ Converter::Source Converter::openSource(const shell::TAudioItem& item, const Cut
     *source.position = source.stream->position();
     // The stretch of a cue track: seek to its start, stop at its end.
     if (isCueTrack && stopAtTrackEnd)
-      source.stream->addSync(audio::SyncKind::Position, source.partEnd, [this] { endReached_ = true; });
+      source.stream->addSync(audio::SyncKind::Position, source.partEnd,
+                             [ended = source.trackEnded] { *ended = true; });
   }
   source.stream->addProcessor(
       [position = source.position](void*, size_t bytes) { *position += static_cast<int64_t>(bytes); });
@@ -272,7 +287,7 @@ Converter::Source Converter::openSource(const shell::TAudioItem& item, const Cut
 }
 
 std::unique_ptr<OutputWriter> Converter::startWriter(audio::Stream& feed, const ConversionOptions& options,
-                                                          const std::string& outputPath) {
+                                                     const std::string& outputPath) const {
   const OutputLayout& layout = options.layout;
   std::unique_ptr<OutputWriter> writer;
   if (const auto* wma = std::get_if<WmaOptions>(&options.encoder)) {
@@ -294,54 +309,55 @@ std::unique_ptr<OutputWriter> Converter::startWriter(audio::Stream& feed, const 
   return writer;
 }
 
-void Converter::pump(audio::Stream& feed, OutputWriter& writer, const Source& source, const std::string& path) {
+void Converter::pump(audio::Stream& feed, OutputWriter& writer, const Source& source, const std::string& path,
+                     const BlockProgress& progress) const {
   std::vector<uint8_t> buffer(kBlockBytes);
   int64_t delivered = 0;
   while (!feed.ended()) {
     const size_t n = feed.read(buffer.data(), buffer.size());
     delivered += static_cast<int64_t>(n);
     if (!writer.write(buffer.data(), n, feed.format())) throw ConversionError("Encoder Write Data Error");
-    if (cancelRequested_) {
-      port_.setStatus(0, "User Cancel Converting");
-      break;
-    }
-    const int percent = source.percentDone();
-    progress_.setFileProgress(percent);
-    progress_.setTotalProgress(progressBase_ + percent);
-    if (endReached_) break;
-    port_.processEvents();
+    if (cancelRequested_) break;
+    progress(source.percentDone());
+    if (*source.trackEnded) break;
   }
   // A source that stops on a decode error, or gives nothing at all, has not
   // been converted, however cleanly the encoder ends its file.
   if (!cancelRequested_ && feed.failed())
     throw ConversionError("Cannot decode " + path + ": " + feed.errorText());
   if (!cancelRequested_ && delivered == 0) throw ConversionError("Cannot decode " + path + ": no audio");
-  if (!cancelRequested_) {
-    progress_.setFileProgress(100);
-    progress_.setTotalProgress(progressBase_ + 100);
-  }
+  if (!cancelRequested_) progress(100);
 }
 
 void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const ConversionOptions& options,
                             const Cut* cut) {
   const shell::TAudioItem item = *list_.row(rowIndex).item;
   const std::string caption = list_.row(rowIndex).caption;
-  cancelRequested_ = false;
-  endReached_ = false;
   layout_ = options.layout;
+  convertAudio(item, outputPath, options, cut, [this](int percent) {
+    progress_.setFileProgress(percent);
+    progress_.setTotalProgress(progressBase_ + percent);
+    port_.processEvents();
+  });
+  if (cancelRequested_) port_.setStatus(0, "User Cancel Converting");
+  recordOutput(rowIndex, item, caption, outputPath, options.format, cut);
+}
 
+void Converter::convertAudio(const shell::TAudioItem& item, const std::string& outputPath,
+                             const ConversionOptions& options, const Cut* cut, const BlockProgress& progress) const {
+  const OutputLayout& layout = options.layout;
   Source source = openSource(item, cut);
   // The feed: the source itself, or a mixer when rate or channels change, and
   // always for WMA.
   std::unique_ptr<audio::Stream> feed;
-  const bool needMixer = item.sampleRate != layout_.rate || item.channels != layout_.channels ||
+  const bool needMixer = item.sampleRate != layout.rate || item.channels != layout.channels ||
                          options.format == OutputFormat::Wma;
   if (needMixer) {
-    auto mixer = std::make_unique<audio::MixerSource>(layout_.rate, layout_.channels);
+    auto mixer = std::make_unique<audio::MixerSource>(layout.rate, layout.channels);
     const int64_t trackFrames =
         source.isCueTrack ? (source.partEnd - source.partStart) / source.stream->blockAlign() : -1;
     if (!mixer->addInput(std::move(source.stream), 0, trackFrames)) throw ConversionError("Error creating stream!");
-    feed = std::make_unique<audio::Stream>(std::move(mixer), mixerLayout(layout_.bits));
+    feed = std::make_unique<audio::Stream>(std::move(mixer), mixerLayout(layout.bits));
   } else {
     feed = std::move(source.stream);
   }
@@ -349,7 +365,7 @@ void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const C
   std::unique_ptr<OutputWriter> writer = startWriter(*feed, options, outputPath);
   try {
     if (attachEffects) attachEffects(*feed);
-    pump(*feed, *writer, source, item.fileName);
+    pump(*feed, *writer, source, item.fileName, progress);
     // A writer that cannot finish its file (a full disk, an encoder that fails
     // at the end) is reported rather than counted as done.
     const bool complete = writer->finish();
@@ -364,6 +380,10 @@ void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const C
     std::filesystem::remove(outputPath, ec);
     throw;
   }
+}
+
+void Converter::recordOutput(int rowIndex, const shell::TAudioItem& item, const std::string& caption,
+                             const std::string& outputPath, OutputFormat format, const Cut* cut) {
   outputs_.push_back(outputPath);
   outputRows_.push_back(rowIndex);
   if (!cut || cut->counted) {
@@ -371,7 +391,7 @@ void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const C
     progressBase_ = convertedCount_ * 100;
     progress_.setTotalProgress(progressBase_);
   }
-  if (transferTags && (!cut || cut->tagged)) transferTags(options.format, item, caption, outputPath);
+  if (transferTags && (!cut || cut->tagged)) transferTags(format, item, caption, outputPath);
 }
 
 }  // namespace sondrel::convert

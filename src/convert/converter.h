@@ -3,7 +3,9 @@
 // effects into the writer of the output format.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,7 +46,10 @@ class Converter {
   void setOutputFolder(const std::string& folder) { outputFolder_ = folder; }
   const std::string& outputFolder() const { return outputFolder_; }
 
-  // Converts every checked row, in list order, to `format`.
+  // Converts every checked row to `format`: in list order, or as many files
+  // at once as the simultaneous conversions setting allows. Either way the
+  // outputs get the names, and the list of outputs the order, of a run in
+  // list order.
   void ConvertChecked(OutputFormat format);
   // "Convert to CUE": the checked rows joined into one disc image with its
   // cue sheet, or, with multi-track output ticked, each row converted to its
@@ -61,8 +66,8 @@ class Converter {
   // into the files Track1, Track2, ... whether or not the row is checked.
   void ConvertSplit(int row, const std::vector<int>& stamps, OutputFormat format);
 
-  // The progress window's Cancel: every row unchecked, the running file stops
-  // after its current block.
+  // The progress window's Cancel: every row unchecked, every running file
+  // stops after its current block.
   void cancel();
 
   int convertedCount() const { return convertedCount_; }
@@ -101,20 +106,38 @@ class Converter {
   };
 
   // The output path of `source` with `extension`; makes the output folder.
-  std::string OutputFileName(const std::string& source, const std::string& extension);
+  // `reserved` names outputs that earlier files of the batch are about to
+  // write: they count as taken, as they would be by the time a run in list
+  // order came to this file.
+  std::string OutputFileName(const std::string& source, const std::string& extension,
+                             const std::set<std::string>& reserved = {});
   // Converts one row to `outputPath`; throws ConversionError when it fails.
   void ConvertFile(int row, const std::string& outputPath, const ConversionOptions& options,
                    const Cut* cut = nullptr);
+  // What the pump reports after each block: the file's percentage.
+  using BlockProgress = std::function<void(int percent)>;
+  // The audio of one conversion, from opening the source to the completed
+  // output. It changes nothing of the batch's state, so several run at once
+  // on threads of their own. Throws ConversionError, the output removed.
+  void convertAudio(const shell::TAudioItem& item, const std::string& outputPath, const ConversionOptions& options,
+                    const Cut* cut, const BlockProgress& progress) const;
+  // The bookkeeping of a converted row: the list of outputs, the count, the
+  // total bar and the tags.
+  void recordOutput(int row, const shell::TAudioItem& item, const std::string& caption,
+                    const std::string& outputPath, OutputFormat format, const Cut* cut);
+  void ConvertCheckedAtOnce(OutputFormat format, int jobs);
   // `stopAtTrackEnd` false when a mixer length bounds a cue track instead.
-  Source openSource(const shell::TAudioItem& item, const Cut* cut, bool stopAtTrackEnd = true);
+  Source openSource(const shell::TAudioItem& item, const Cut* cut, bool stopAtTrackEnd = true) const;
   // What a row's conversion starts from: its options and its output name.
   struct PreparedRow {
     ConversionOptions options;
     std::string output;
   };
   // The steps before a row is converted: its file must still exist, the
-  // settings are read for it, its output is named and the progress shows it.
-  PreparedRow prepareRow(const shell::FileRow& row, OutputFormat format);
+  // settings are read for it and its output is named.
+  PreparedRow prepareRow(const shell::FileRow& row, OutputFormat format, const std::set<std::string>& reserved = {});
+  // The progress window names the file being converted.
+  void showFile(const std::string& path);
   // The checks and counters every command starts with; false when it cannot run.
   bool beginCommand(OutputFormat format, int totalMaximum, const std::string& caption);
   void ConvertImage(const std::string& outputPath, const ConversionOptions& options);
@@ -122,8 +145,9 @@ class Converter {
   void storeImageSheet(const std::string& outputPath, const std::vector<std::string>& lines);
   SheetTrack sheetTrack(int row) const;
   std::unique_ptr<OutputWriter> startWriter(audio::Stream& feed, const ConversionOptions& options,
-                                      const std::string& outputPath);
-  void pump(audio::Stream& feed, OutputWriter& writer, const Source& source, const std::string& path);
+                                            const std::string& outputPath) const;
+  void pump(audio::Stream& feed, OutputWriter& writer, const Source& source, const std::string& path,
+            const BlockProgress& progress) const;
   void failed(const ConversionError& error);
 
   const audio::Engine& engine_;
@@ -136,8 +160,8 @@ class Converter {
   OutputLayout layout_;
   int convertedCount_ = 0;
   int progressBase_ = 0;
-  bool cancelRequested_ = false;
-  bool endReached_ = false;
+  // Set on the thread of the windows, read by every running conversion.
+  std::atomic<bool> cancelRequested_ = false;
   int failures_ = 0;
   std::vector<std::string> outputs_;
   std::vector<int> outputRows_;

@@ -57,8 +57,6 @@ void Converter::ConvertImage(const std::string& outputPath, const ConversionOpti
   for (int i = 0; i < list_.rowCount(); ++i)
     if (list_.row(i).checked && list_.row(i).item) rows.push_back(i);
   if (!progress_.isShowing()) progress_.showProgress();
-  cancelRequested_ = false;
-  endReached_ = false;
   layout_ = options.layout;
 
   auto owned = std::make_unique<audio::MixerSource>(layout_.rate, layout_.channels);
@@ -98,9 +96,7 @@ void Converter::ConvertImage(const std::string& outputPath, const ConversionOpti
     }
     return false;
   };
-  mixer.setEndCallback([&] {
-    if (!addNextRow()) endReached_ = true;
-  });
+  mixer.setEndCallback([&] { addNextRow(); });
   if (!addNextRow()) return;
   const auto feed = std::make_unique<audio::Stream>(std::move(owned), mixerLayout(layout_.bits));
 

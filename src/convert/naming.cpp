@@ -55,7 +55,8 @@ std::string ReplaceBadChars(std::string text) {
 }
 
 std::string UniqueOutputName(const std::string& folder, const std::string& source, const std::string& extension,
-                             int trackIndex, bool overwrite, bool trackRule) {
+                             int trackIndex, bool overwrite, bool trackRule,
+                             const std::function<bool(const std::string&)>& taken) {
   // A double quote cannot stand in a name that goes inside a quoted command
   // line; it becomes "_" like the other characters a name must not carry.
   std::string name = namePart(source);
@@ -73,7 +74,7 @@ std::string UniqueOutputName(const std::string& folder, const std::string& sourc
     } else {
       result = folder + base + "_" + std::to_string(attempt) + extension;
     }
-    if ((overwrite || !exists(result)) && result != source) return result;
+    if ((overwrite || !(taken ? taken(result) : exists(result))) && result != source) return result;
   }
 }
 

@@ -3,6 +3,7 @@
 // source, the cleaning of track titles, and the cue sheet time text.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "convert/output_format.h"
@@ -19,9 +20,11 @@ std::string ReplaceBadChars(std::string text);
 
 // The name rule: keep the source's name (trackRule false) or "Track<n>".
 // Steps "_1", "_2"... (or the track number) while the name is taken (unless
-// `overwrite`) or equals the source.
+// `overwrite`) or equals the source. A name is taken when `taken` says so, by
+// default when a file of that name exists.
 std::string UniqueOutputName(const std::string& folder, const std::string& source, const std::string& extension,
-                             int trackIndex, bool overwrite, bool trackRule);
+                             int trackIndex, bool overwrite, bool trackRule,
+                             const std::function<bool(const std::string&)>& taken = {});
 
 // "mm:ss:ff" with 75 frames a second; minutes are not limited to two digits.
 std::string CueTimeText(double seconds);

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "convert/converter.h"
 #include "convert/naming.h"
@@ -56,6 +59,9 @@ struct ConvertFixture : ::testing::Test {
   std::unique_ptr<Converter> converter = makeConverter(test::buildDir().string() + "/");
 
   std::unique_ptr<Converter> makeConverter(const std::string& programFolder) {
+    // One file at a time unless a test asks for more: the cases here follow
+    // the order of a batch in list order.
+    settings.setNumber("spinjobs", 1);
     auto c = std::make_unique<Converter>(engine, settings, list, port, progress, programFolder);
     c->setOutputFolder(outDir);
     return c;
@@ -371,6 +377,120 @@ TEST_F(ConvertFixture, HostileNamesAreNeverInterpreted) {
   for (const auto& out : converter->outputs()) EXPECT_EQ(test::ffprobeStream(out, "codec_name"), "mp3") << out;
   EXPECT_FALSE(fs::exists(dir.file("pwned")));
   EXPECT_FALSE(fs::exists(dir.file("pwned2")));
+}
+
+// Processes this process has started and not yet waited for.
+int childProcesses() {
+  int count = 0;
+  const std::string parent = std::to_string(getpid());
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, name, state, ppid;
+    // The name stands in parentheses and may hold blanks: read past it.
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    rest >> state >> ppid;
+    if (ppid == parent) ++count;
+  }
+  return count;
+}
+
+// Several files at once give what a batch in list order gives: the same names
+// under both naming rules and the overwrite rule, the same bytes, the same
+// list of outputs.
+TEST_F(ConvertFixture, FilesAtOnceMatchTheBatchInListOrder) {
+  fs::create_directories(dir.path() / "one");
+  fs::create_directories(dir.path() / "two");
+  const std::string sources[] = {copy("lossless.flac", "one/a.flac"), copy("sweep20.flac", "two/a.flac"),
+                                 copy("cbr.mp3", "one/b.mp3"),        copy("vbr.mp3", "two/c.mp3"),
+                                 copy("sweep20.wv", "two/b.wv"),      copy("s16_22050_1.wav", "one/d.wav")};
+  for (const auto& source : sources) list.addFile(source);
+  struct Case {
+    OutputFormat format;
+    bool trackRule, overwrite;
+  };
+  for (const Case c : {Case{OutputFormat::Wav, false, true}, Case{OutputFormat::Wav, false, false},
+                       Case{OutputFormat::Mp3, true, false}, Case{OutputFormat::Flac, true, true}}) {
+    SCOPED_TRACE(std::to_string(formatNumber(c.format)) + (c.trackRule ? " track rule" : " file names") +
+                 (c.overwrite ? " overwrite" : " keep"));
+    settings.setList("namecom", c.trackRule ? 1 : 0);
+    settings.setCheck("coverwrite", c.overwrite);
+    std::vector<std::vector<std::string>> names;
+    std::vector<std::vector<std::vector<uint8_t>>> contents;
+    for (int jobs : {1, 3}) {
+      const std::string out = dir.file("out" + std::to_string(jobs) + std::to_string(formatNumber(c.format)) +
+                                       std::to_string(c.trackRule) + std::to_string(c.overwrite)) + "/";
+      // Files already there take part in the naming.
+      fs::create_directories(out);
+      test::writeFile(out + "a.wav", "old");
+      test::writeFile(out + "Track2.mp3", "old");
+      converter->setOutputFolder(out);
+      settings.setNumber("spinjobs", jobs);
+      list.selectAll();
+      port.errors.clear();
+      converter->ConvertChecked(c.format);
+      ASSERT_TRUE(port.errors.empty()) << port.errors.front();
+      EXPECT_EQ(progress.total, progress.maximum);
+      names.emplace_back();
+      contents.emplace_back();
+      for (const auto& output : converter->outputs()) {
+        names.back().push_back(fs::path(output).filename().string());
+        contents.back().push_back(test::readFile(output));
+      }
+    }
+    EXPECT_EQ(names[0].size(), 6u);
+    EXPECT_EQ(names[0], names[1]);
+    EXPECT_TRUE(contents[0] == contents[1]);
+  }
+}
+
+TEST_F(ConvertFixture, AFailingFileAmongFilesAtOnceFailsAlone) {
+  settings.setNumber("spinjobs", 3);
+  const std::string bad = copy("unknown_mask.wv", "mask.wv");
+  list.addFile(copy("lossless.flac", "a.flac"));
+  list.addFile(bad);
+  list.addFile(copy("cbr.mp3", "b.mp3"));
+  list.addFile(copy("sweep20.flac", "c.flac"));
+  list.addFile(copy("vbr.mp3", "d.mp3"));
+  list.addFile(copy("vorbis.ogg", "e.ogg"));
+  fs::remove(dir.file("d.mp3"));
+  converter->ConvertChecked(OutputFormat::Flac);
+  // The message of each, once; a missing file still ends the batch where it
+  // stands in the list, after the files before it.
+  ASSERT_EQ(port.errors.size(), 2u);
+  EXPECT_EQ(port.errors[0].rfind("Cannot decode " + bad + ": ", 0), 0u) << port.errors[0];
+  EXPECT_EQ(port.errors[1], "Not Find " + dir.file("d.mp3"));
+  EXPECT_EQ(converter->outputs(), (std::vector<std::string>{outDir + "a.flac", outDir + "b.flac", outDir + "c.flac"}));
+  EXPECT_EQ(converter->convertedCount(), 3);
+  EXPECT_FALSE(fs::exists(outDir + "mask.flac"));
+  EXPECT_FALSE(fs::exists(outDir + "e.flac"));
+  EXPECT_EQ(test::ffmpegDecode(outDir + "c.flac", "s16le"), test::ffmpegDecode(fixture("sweep20.flac"), "s16le"));
+  EXPECT_EQ(port.status[0], "Not Find " + dir.file("d.mp3"));
+}
+
+TEST_F(ConvertFixture, CancelStopsEveryFileRunningAtOnce) {
+  settings.setNumber("spinjobs", 3);
+  for (const char* name : {"a", "b", "c", "d", "e"}) list.addFile(copy("sweep20.flac", std::string(name) + ".flac"));
+  std::vector<std::string> labels;
+  int highest = 0;
+  progress.onProgress = [&] {
+    highest = std::max(highest, progress.total);
+    if (progress.file >= 20) converter->cancel();
+  };
+  converter->ConvertChecked(OutputFormat::Mp3);
+  // Every encoder program has ended and been waited for.
+  EXPECT_EQ(childProcesses(), 0);
+  EXPECT_EQ(port.status[0], "User Cancel Converting");
+  EXPECT_EQ(list.checkedCount(), 0);
+  EXPECT_FALSE(fs::exists(outDir + "d.mp3"));
+  EXPECT_FALSE(fs::exists(outDir + "e.mp3"));
+  // The file bar showed the first file, the total bar more than one file's share.
+  EXPECT_EQ(progress.labels.front(), "Convert File:a.flac");
+  EXPECT_GT(highest, 20);
+  EXPECT_TRUE(port.errors.empty());
 }
 
 }  // namespace

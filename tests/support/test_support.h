@@ -46,6 +46,8 @@ std::vector<uint8_t> ffmpegDecode(const std::string& path, const std::string& fo
 std::string ffprobeStream(const std::string& path, const std::string& field);
 
 void writeFile(const std::string& path, const std::string& bytes);
+// The whole file; empty when it cannot be read.
+std::vector<uint8_t> readFile(const std::string& path);
 
 // Writes a 44100 Hz stereo 16-bit WAV made by FFmpeg, 440 Hz left and 660 Hz
 // right, peaking at `amplitude`, and returns its path.

@@ -1,0 +1,151 @@
+// The batch with several files converting at once. Everything that names,
+// counts or reports stays on the calling thread and happens in list order;
+// the worker threads only turn a prepared row into its output file.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "convert/conversion_parts.h"
+#include "convert/converter.h"
+
+namespace sondrel::convert {
+namespace {
+
+// One row of the batch, prepared in list order before any file starts.
+struct Job {
+  int row = 0;
+  shell::TAudioItem item;
+  std::string caption;
+  ConversionOptions options;
+  std::string output;
+  // An earlier job writing the same output (the overwrite rule lets names
+  // repeat): this one waits for it, so the later file wins as it would in
+  // list order, and the two never write one file at once.
+  std::optional<size_t> sameOutputAs;
+
+  std::atomic<int> percent = 0;
+  // Written by the worker before `done` is set, read after it.
+  std::optional<ConversionError> error;
+  bool skipped = false;
+  bool done = false;  // under the batch's mutex
+};
+
+}  // namespace
+
+void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
+  // Names are decided in list order, each seeing the names before it as taken.
+  std::vector<std::unique_ptr<Job>> jobs;
+  std::optional<ConversionError> planEnd;
+  std::set<std::string> reserved;
+  for (int i = 0; i < list_.rowCount(); ++i) {
+    const shell::FileRow& row = list_.row(i);
+    if (!row.checked || !row.item) continue;
+    try {
+      PreparedRow prepared = prepareRow(row, format, reserved);
+      layout_ = prepared.options.layout;
+      auto job = std::make_unique<Job>();
+      job->row = i;
+      job->item = *row.item;
+      job->caption = row.caption;
+      job->options = std::move(prepared.options);
+      job->output = std::move(prepared.output);
+      for (size_t k = jobs.size(); k-- > 0;)
+        if (jobs[k]->output == job->output) {
+          job->sameOutputAs = k;
+          break;
+        }
+      reserved.insert(job->output);
+      jobs.push_back(std::move(job));
+    } catch (const ConversionError& e) {
+      // A missing file ends the batch where a run in list order would reach
+      // it: the rows before it are still converted.
+      planEnd = e;
+      break;
+    }
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::atomic<size_t> nextJob = 0;
+  std::atomic<bool> batchOver = false;
+  const auto markDone = [&](Job& job) {
+    {
+      std::lock_guard lock(mutex);
+      job.done = true;
+    }
+    changed.notify_all();
+  };
+  const auto work = [&] {
+    for (size_t k; (k = nextJob++) < jobs.size();) {
+      Job& job = *jobs[k];
+      if (job.sameOutputAs) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return jobs[*job.sameOutputAs]->done; });
+      }
+      if (cancelRequested_ || batchOver) {
+        job.skipped = true;
+        markDone(job);
+        continue;
+      }
+      try {
+        convertAudio(job.item, job.output, job.options, nullptr, [&job](int percent) { job.percent = percent; });
+      } catch (const ConversionError& e) {
+        job.error = e;
+        if (e.endsBatch()) batchOver = true;
+      } catch (const std::exception& e) {
+        // Nothing may leave a worker thread: it would end the program.
+        job.error = ConversionError(e.what());
+      }
+      markDone(job);
+    }
+  };
+
+  if (!jobs.empty()) showFile(jobs.front()->item.fileName);
+  {
+    std::vector<std::jthread> workers;
+    for (size_t n = std::min<size_t>(static_cast<size_t>(jobCount), jobs.size()); n > 0; --n) workers.emplace_back(work);
+
+    // Results are taken in list order; the file bar follows the earliest
+    // file still converting, the total bar every file's share.
+    size_t taken = 0;
+    while (taken < jobs.size()) {
+      {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::milliseconds(20));
+      }
+      const size_t before = taken;
+      for (;;) {
+        {
+          std::lock_guard lock(mutex);
+          if (taken == jobs.size() || !jobs[taken]->done) break;
+        }
+        Job& job = *jobs[taken++];
+        if (job.skipped) continue;
+        if (job.error) {
+          failed(*job.error);
+          if (job.error->endsBatch()) port_.setStatus(0, job.error->what());
+          continue;
+        }
+        progress_.setFileProgress(100);
+        recordOutput(job.row, job.item, job.caption, job.output, job.options.format, nullptr);
+      }
+      if (taken < jobs.size()) {
+        if (taken != before) showFile(jobs[taken]->item.fileName);
+        int running = 0;
+        for (size_t k = taken; k < jobs.size(); ++k) running += jobs[k]->percent;
+        progress_.setFileProgress(jobs[taken]->percent);
+        progress_.setTotalProgress(progressBase_ + running);
+      }
+      port_.processEvents();
+    }
+  }
+  if (cancelRequested_) port_.setStatus(0, "User Cancel Converting");
+  if (planEnd && !cancelRequested_ && !batchOver) {
+    failed(*planEnd);
+    port_.setStatus(0, planEnd->what());
+  }
+}
+
+}  // namespace sondrel::convert
