@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <sstream>
 

@@ -27,6 +27,10 @@ std::optional<std::string> applySetting(settings::SettingsModel& model, const st
   switch (control->kind) {
     case Kind::Check:
       if (!number || (*number != 0 && *number != 1)) return name + " takes 0 or 1";
+      // As in the window, a radio button is cleared only by ticking another
+      // of its group: a group with none ticked is no choice at all.
+      if (*number == 0 && control->radioGroup != 0)
+        return name + " is one of a group of radio buttons: set another of them to 1";
       model.setCheck(name, *number == 1);
       return std::nullopt;
     case Kind::List: {

@@ -419,6 +419,7 @@ TEST_F(Cli, UnknownOptionsAndBadValuesStopBeforeAnyFileIsWritten) {
       {{"convert", "--to", "wav", "--set", "nosuch=1", song}, "no setting named 'nosuch'"},
       {{"convert", "--to", "wav", "--set", "cnorm", song}, "--set takes CONTROL=VALUE"},
       {{"convert", "--to", "wav", "--set", "cnorm=2", song}, "cnorm takes 0 or 1"},
+      {{"convert", "--to", "wav", "--set", "cmp3cbr=0", song}, "cmp3cbr is one of a group of radio buttons"},
       {{"convert", "--to", "wav", "--set", "mp3samplecom=9", song}, "mp3samplecom takes an item index from 0 to 6"},
       {{"convert", "--to", "wav", "--set", "mp3samplecom=2", "--set", "mp3cbrbitratecom=14", song},
        "mp3cbrbitratecom takes an item index from 0 to 13"},  // the 16000 Hz list is shorter
