@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "support/test_support.h"
+#include "support/unprivileged.h"
 
 namespace sondrel::test {
 namespace {
@@ -85,6 +86,8 @@ TEST_F(Cli, ConvertWritesEachOutputAndPrintsItsPath) {
   EXPECT_EQ(paths[0], (out / "lossless.flac").string());
   EXPECT_EQ(paths[1], (out / "cbr.flac").string());
   for (const auto& path : paths) EXPECT_EQ(ffprobeStream(path, "codec_name"), "flac") << path;
+  // stderr is a pipe here, not a terminal: no caption, no progress bar.
+  EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
 // Without --out the outputs go where the settings say: on a first run, the
@@ -348,6 +351,176 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
     EXPECT_EQ(r.exitCode, 2) << testing::PrintToString(args);
     EXPECT_NE(r.err.find("usage: sondrel-cli"), std::string::npos);
   }
+}
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Help goes to stdout with exit code 0, names every option of the command,
+// and the manual page documents each of them too.
+TEST_F(Cli, HelpNamesEveryOptionOfEachCommandAndTheManualPageDocumentsThem) {
+  const std::string manual = readBytes(fs::path(SONDREL_SOURCE_DIR) / "data" / "sondrel-cli.1");
+  ASSERT_FALSE(manual.empty());
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {{"--help"}, {"list", "convert", "info", "tag", "play", "--help", "--version"}},
+      {{"-h"}, {"convert", "--version"}},
+      {{"convert", "--help"}, {"--to", "--out", "--split", "--select", "--except", "--jobs", "--verify", "--set"}},
+      {{"--help", "convert"}, {"--to", "--jobs"}},
+      {{"convert", "--bogus", "-h"}, {"--to"}},
+      {{"tag", "--help"}, {"--title", "--artist", "--album", "--year", "--genre", "--comment", "--track"}},
+      {{"play", "-h"}, {"--set"}},
+      {{"list", "--help"}, {"--help"}},
+      {{"info", "--help"}, {"--help"}},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = cli(c.args);
+    const std::string label = testing::PrintToString(c.args);
+    EXPECT_EQ(r.exitCode, 0) << label << r.err;
+    EXPECT_TRUE(r.err.empty()) << label << r.err;
+    EXPECT_TRUE(r.out.starts_with("usage: sondrel-cli")) << label << r.out;
+    for (const auto& name : c.names) {
+      EXPECT_NE(r.out.find(name), std::string::npos) << label << " lacks " << name;
+      if (!name.starts_with("--")) continue;
+      EXPECT_NE(manual.find("\\-\\-" + name.substr(2)), std::string::npos) << "the manual lacks " << name;
+    }
+  }
+  const ProcessResult version = cli({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "sondrel-cli " SONDREL_VERSION "\n");
+}
+
+// Whatever the command line gets wrong stops the run before any file is
+// touched: exit code 2, the reason on stderr and where help is.
+TEST_F(Cli, UnknownOptionsAndBadValuesStopBeforeAnyFileIsWritten) {
+  const fs::path out = home.path() / "out";
+  const std::string song = fixture("cbr.mp3");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"convert", "--to", "wav", "--bogus", song}, "unknown option '--bogus'"},
+      {{"convert", "--to", "wav", "-x", song}, "unknown option '-x'"},
+      {{"info", "--verify", song}, "unknown option '--verify'"},
+      {{"convert", "--to", "nonsense", song}, "--to takes wav, mp3"},
+      {{"convert", song, "--to"}, "missing value after '--to'"},
+      {{"convert", "--to", "wav", "--verify=1", song}, "unexpected value after '--verify"},
+      {{"convert", "--to", "wav", "--jobs", "0", song}, "--jobs 0: spinjobs takes a number from 1 to 64"},
+      {{"convert", "--to", "wav", "--jobs", "65", song}, "--jobs 65: spinjobs takes a number from 1 to 64"},
+      {{"convert", "--to", "wav", "--jobs", "two", song}, "--jobs two"},
+      {{"convert", "--to", "cue", "--split", "1", song}, "--to cue"},
+      {{"convert", "--to", "wav", "--set", "nosuch=1", song}, "no setting named 'nosuch'"},
+      {{"convert", "--to", "wav", "--set", "cnorm", song}, "--set takes CONTROL=VALUE"},
+      {{"convert", "--to", "wav", "--set", "cnorm=2", song}, "cnorm takes 0 or 1"},
+      {{"convert", "--to", "wav", "--set", "cmp3cbr=0", song}, "cmp3cbr is one of a group of radio buttons"},
+      {{"convert", "--to", "wav", "--set", "mp3samplecom=9", song}, "mp3samplecom takes an item index from 0 to 6"},
+      {{"convert", "--to", "wav", "--set", "mp3samplecom=2", "--set", "mp3cbrbitratecom=14", song},
+       "mp3cbrbitratecom takes an item index from 0 to 13"},  // the 16000 Hz list is shorter
+      {{"convert", "--to", "wav", "--set", "barlowcut=10001", song}, "barlowcut takes a number from 0 to 10000"},
+      {{"convert", "--to", "wav", "--set", "efolder=a\nb", song}, "efolder takes text"},
+      {{"play", "--set", "bogus=1", song}, "no setting named 'bogus'"},
+      {{"info", song, song}, "unexpected argument"},
+      {{"tag", "--title", "x"}, "tag needs a FILE"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    if (args[0] == "convert") args.insert(args.begin() + 1, {"--out", out.string()});
+    const ProcessResult r = cli(args);
+    const std::string label = testing::PrintToString(c.args);
+    EXPECT_EQ(r.exitCode, 2) << label;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << label << ": " << r.err;
+    EXPECT_NE(r.err.find("--help"), std::string::npos) << label << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << label << ": " << r.out;
+    EXPECT_FALSE(fs::exists(out)) << label;
+  }
+}
+
+// --set changes a setting for the run it is given to; the profile file keeps
+// what the user chose, and the next run goes by it again.
+TEST_F(Cli, SetChangesASettingForThisRunOnly) {
+  const fs::path profile = home.path() / "Documents" / "qorv" / "qorv.ini";
+  fs::create_directories(profile.parent_path());
+  writeFile(profile.string(), "[dsp]\nnormalize=1\n[misc]\njobs=1\n");
+  const std::string before = readBytes(profile);
+  const std::string quiet = writeToneWav((home.path() / "quiet.wav").string(), 0.25, 1);
+
+  const ProcessResult plain = cli({"convert", "--to", "wav", "--out", (home.path() / "plain").string(), "--set",
+                                   "cnorm=0", quiet});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  ASSERT_EQ(lines(plain.out).size(), 1u) << plain.out;
+  EXPECT_TRUE(ffmpegDecode(lines(plain.out)[0], "s16le") == ffmpegDecode(quiet, "s16le"))
+      << "with the normalizer off the samples pass unchanged";
+  EXPECT_EQ(readBytes(profile), before);
+
+  const ProcessResult louder = cli({"convert", "--to", "wav", "--out", (home.path() / "louder").string(), "--jobs",
+                                    "2", "--verify", quiet});
+  ASSERT_EQ(louder.exitCode, 0) << louder.err;
+  ASSERT_EQ(lines(louder.out).size(), 1u) << louder.out;
+  EXPECT_FALSE(ffmpegDecode(lines(louder.out)[0], "s16le") == ffmpegDecode(quiet, "s16le"))
+      << "the profile's normalizer is on again";
+  EXPECT_EQ(readBytes(profile), before);
+}
+
+// A path that cannot be used is named; the others are still done, and the
+// exit code says not everything was.
+TEST_F(Cli, PathsThatCannotBeUsedAreNamedAndTheRestIsDone) {
+  const std::string missing = (home.path() / "nothing.mp3").string();
+  const fs::path out = home.path() / "out";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> out;  // whole stdout lines; empty: not looked at
+  };
+  const Case cases[] = {
+      {{"convert", "--to", "wav", "--out", out.string(), missing, fixture("cbr.mp3")}, {(out / "cbr.wav").string()}},
+      {{"convert", "--to", "wav", "--out", out.string(), "--select", "0-1", missing, fixture("cbr.mp3")},
+       {(out / "cbr.wav").string()}},
+      {{"list", fixture("cbr.mp3"), missing}, {}},
+      {{"info", missing}, {}},
+      {{"tag", missing, "--title", "x"}, {}},
+      {{"play", missing}, {}},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = cli(c.args);
+    const std::string label = testing::PrintToString(c.args);
+    EXPECT_EQ(r.exitCode, 1) << label;
+    EXPECT_NE(r.err.find(missing + ": no such file\n"), std::string::npos) << label << ": " << r.err;
+    if (!c.out.empty()) {
+      EXPECT_EQ(lines(r.out), c.out) << label;
+    }
+  }
+  EXPECT_EQ(lines(cli({"list", fixture("cbr.mp3"), missing}).out).size(), 1u);
+
+  // Root reads everything: the locked file is tried by a user it locks out.
+  const std::string locked = copy("cbr.mp3", home.path() / "locked");
+  fs::permissions(locked, fs::perms::none);
+  letOthersTraverse(home.path());
+  letOthersTraverse(home.path() / "locked");
+  EXPECT_TRUE(runAsUnprivileged([&] {
+    const ProcessResult r = cli({"info", locked});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(locked + ": cannot be read\n"), std::string::npos) << r.err;
+    return true;
+  }));
+}
+
+// Arguments reach the files byte for byte, also names that are not UTF-8.
+TEST_F(Cli, FileNamesThatAreNotUtf8AreUsedAsGiven) {
+  const fs::path folder = home.path() / "latin1";
+  fs::create_directories(folder);
+  const fs::path song = folder / "caf\xE9.mp3";
+  fs::copy_file(fixture("cbr.mp3"), song);
+  const ProcessResult info = cli({"info", song.string()});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  const ProcessResult converted = cli({"convert", "--to", "wav", "--out", folder.string(), song.string()});
+  EXPECT_EQ(converted.exitCode, 0) << converted.err;
+  EXPECT_EQ(lines(converted.out), std::vector<std::string>{(folder / "caf\xE9.wav").string()});
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// list and info: what the program sees in files, without changing them.
+#include <iostream>
+
+#include "app/commands.h"
+#include "app/path_check.h"
+#include "app/terminal.h"
+#include "formats/info_command.h"
+#include "session/session.h"
+#include "shell/file_list.h"
+
+namespace sondrel::app {
+
+// Adds every path as the GUI does for its command line and folders, and prints
+// one line per row: caption, length, size, type and information, tab-separated.
+int listCommand(const CommandLine& line) {
+  const CheckedPaths paths = checkPaths(line.operands(), std::cerr);
+  TerminalPort port;
+  session::Session session;
+  session.attach(&port, nullptr);
+  session.addPaths(paths.usable);
+  const auto& list = session.fileList();
+  for (int i = 0; i < list.rowCount(); ++i) {
+    const auto& row = list.row(i);
+    std::cout << row.caption << '\t' << row.lengthText << '\t' << row.sizeText << '\t' << row.typeText << '\t'
+              << row.infoText << '\n';
+  }
+  return paths.anyUnusable ? 1 : 0;
+}
+
+int infoCommand(const CommandLine& line) {
+  const std::string& path = line.operands().front();
+  const bool usable = !checkPaths({path}, std::cerr).anyUnusable;
+  const int code = formats::runInfoCommand(path, std::cout);
+  return usable ? code : 1;
+}
+
+}  // namespace sondrel::app
