@@ -13,6 +13,7 @@
 #include "convert/conversion_options.h"
 #include "convert/conversion_parts.h"
 #include "convert/naming.h"
+#include "convert/output_verifier.h"
 #include "shell/decoders.h"
 #include "shell/folders.h"
 #include "shell/list_texts.h"
@@ -159,6 +160,7 @@ bool Converter::beginCommand(OutputFormat format, int totalMaximum, const std::s
   failures_ = 0;
   outputs_.clear();
   outputRows_.clear();
+  verifiedOutputs_.clear();
   port_.setStatus(0, "Converting");
   progress_.setTotalProgress(0);
   progress_.setTotalMaximum(totalMaximum);
@@ -347,6 +349,7 @@ void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const C
   }
 
   std::unique_ptr<OutputWriter> writer = startWriter(*feed, options, outputPath);
+  const auto verifier = OutputVerifier::watch(*feed, options);
   try {
     if (attachEffects) attachEffects(*feed);
     pump(*feed, *writer, source, item.fileName);
@@ -363,6 +366,11 @@ void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const C
     std::error_code ec;
     std::filesystem::remove(outputPath, ec);
     throw;
+  }
+  // Outside the catch above: an output that fails the check stays for inspection.
+  if (verifier && !cancelRequested_) {
+    if (!verifier->matches(outputPath)) throw ConversionError("Verify failed: " + outputPath);
+    verifiedOutputs_.push_back(outputPath);
   }
   outputs_.push_back(outputPath);
   outputRows_.push_back(rowIndex);

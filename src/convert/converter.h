@@ -71,6 +71,9 @@ class Converter {
   const std::vector<int>& outputRows() const { return outputRows_; }
   // Rows whose conversion failed in the last command.
   int failures() const { return failures_; }
+  // The outputs of the last command that were decoded back and found to hold
+  // exactly the samples fed to their encoders ("Verify lossless output").
+  const std::vector<std::string>& verifiedOutputs() const { return verifiedOutputs_; }
 
   // Where the effects attach (after the writer starts, on the stream it is
   // fed from) and where the source's tags are carried into the output (after
@@ -141,6 +144,7 @@ class Converter {
   int failures_ = 0;
   std::vector<std::string> outputs_;
   std::vector<int> outputRows_;
+  std::vector<std::string> verifiedOutputs_;
 };
 
 // Caption of the progress window for a batch of `format`.
