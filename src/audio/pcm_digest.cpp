@@ -3,17 +3,17 @@
 #include <new>
 
 extern "C" {
-#include <libavutil/md5.h>
+#include <libavutil/murmur3.h>
 #include <libavutil/mem.h>
 }
 
 namespace sondrel::audio {
 
-void PcmDigest::Md5Closer::operator()(AVMD5* md5) const { av_free(md5); }
+void PcmDigest::HashCloser::operator()(AVMurMur3* hash) const { av_free(hash); }
 
-PcmDigest::PcmDigest() : md5_(av_md5_alloc()) {
-  if (!md5_) throw std::bad_alloc();
-  av_md5_init(md5_.get());
+PcmDigest::PcmDigest() : hash_(av_murmur3_alloc()) {
+  if (!hash_) throw std::bad_alloc();
+  av_murmur3_init(hash_.get());
 }
 
 PcmDigest::~PcmDigest() = default;
@@ -39,13 +39,13 @@ void PcmDigest::addPacked(const uint8_t* data, size_t bytes, int bits) {
 
 void PcmDigest::addAligned(const int32_t* samples, size_t count) {
   // The bytes in memory order: both sides of a comparison run on this machine.
-  av_md5_update(md5_.get(), reinterpret_cast<const uint8_t*>(samples), count * sizeof(int32_t));
+  av_murmur3_update(hash_.get(), reinterpret_cast<const uint8_t*>(samples), count * sizeof(int32_t));
   samples_ += count;
 }
 
 std::array<uint8_t, 16> PcmDigest::finish() {
   std::array<uint8_t, 16> digest{};
-  av_md5_final(md5_.get(), digest.data());
+  av_murmur3_final(hash_.get(), digest.data());
   return digest;
 }
 

@@ -1,7 +1,9 @@
 // A running digest of integer PCM and the number of samples it has seen. Each
 // sample is taken left-aligned in 32 bits, so the same sound gives the same
 // digest whether it arrives as a WAV data chunk of its depth or as a
-// decoder's wider integers.
+// decoder's wider integers. The digest (128-bit MurmurHash3) catches a
+// changed sample at a fraction of a cryptographic hash's cost; it guards
+// against faulty encoders, not against deliberate forgery.
 #pragma once
 
 #include <array>
@@ -10,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-struct AVMD5;
+struct AVMurMur3;
 
 namespace sondrel::audio {
 
@@ -33,10 +35,10 @@ class PcmDigest {
   std::array<uint8_t, 16> finish();
 
  private:
-  struct Md5Closer {
-    void operator()(AVMD5* md5) const;
+  struct HashCloser {
+    void operator()(AVMurMur3* hash) const;
   };
-  std::unique_ptr<AVMD5, Md5Closer> md5_;
+  std::unique_ptr<AVMurMur3, HashCloser> hash_;
   uint64_t samples_ = 0;
   std::vector<int32_t> aligned_;
 };
