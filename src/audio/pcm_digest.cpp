@@ -3,8 +3,8 @@
 #include <new>
 
 extern "C" {
-#include <libavutil/murmur3.h>
 #include <libavutil/mem.h>
+#include <libavutil/murmur3.h>
 }
 
 namespace sondrel::audio {
