@@ -25,9 +25,12 @@ struct Cut {
   bool keep = true;  // --select keeps the stretch, --except the rest
 };
 
-// The outputs go to stdout, one path a line, for a script to read.
+// The outputs go to stdout, one path a line, for a script to read; the ones
+// checked against what was fed to their encoder are named on stderr, beside
+// the messages of the ones that failed the check.
 void printOutputs(const convert::Converter& converter) {
   for (const auto& output : converter.outputs()) std::cout << output << '\n';
+  for (const auto& output : converter.verifiedOutputs()) std::cerr << "verified: " << output << '\n';
 }
 
 // A cut or a split, row by row, as the window does it for its one row.

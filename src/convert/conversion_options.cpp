@@ -129,7 +129,21 @@ ConversionOptions readConversionOptions(const settings::SettingsModel& s, Output
   o.layout = readLayout(s, format, previous);
   o.encoder = readEncoder(s, format);
   o.extension = formatExtension(format, s.list("mpcformatcom"), s.list("aacformatcom"));
+  o.verify = s.check("cverify") && isLossless(o);
   return o;
+}
+
+bool isLossless(const ConversionOptions& options) {
+  switch (options.format) {
+    case OutputFormat::Wav:
+    case OutputFormat::Flac:
+    case OutputFormat::Ape: return true;
+    case OutputFormat::WavPack: {
+      const auto* wavPack = std::get_if<WavPackOptions>(&options.encoder);
+      return wavPack && !wavPack->hybridBitsTenths && !wavPack->hybridKbps;
+    }
+    default: return false;
+  }
 }
 
 std::string unusableSettingsNotice(const ConversionOptions& options, const settings::SettingsModel& s) {

@@ -16,6 +16,10 @@ namespace sondrel::convert {
 ConversionOptions readConversionOptions(const settings::SettingsModel& s, OutputFormat format,
                                         const OutputLayout& previous = {});
 
+// Whether the output of `options` decodes to exactly the samples its encoder
+// received: WAV, FLAC, APE, and WavPack outside its hybrid mode.
+bool isLossless(const ConversionOptions& options);
+
 // Why `options` cannot be written at all, naming the setting to change; empty
 // when they can. Asked before a batch starts, so that it stops before the
 // first file rather than failing on each.

@@ -13,6 +13,7 @@
 #include "convert/conversion_options.h"
 #include "convert/conversion_parts.h"
 #include "convert/naming.h"
+#include "convert/output_verifier.h"
 #include "shell/decoders.h"
 #include "shell/folders.h"
 #include "shell/list_texts.h"
@@ -173,6 +174,7 @@ bool Converter::beginCommand(OutputFormat format, int totalMaximum, const std::s
   failures_ = 0;
   outputs_.clear();
   outputRows_.clear();
+  verifiedOutputs_.clear();
   port_.setStatus(0, "Converting");
   progress_.setTotalProgress(0);
   progress_.setTotalMaximum(totalMaximum);
@@ -334,16 +336,16 @@ void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const C
   const shell::TAudioItem item = *list_.row(rowIndex).item;
   const std::string caption = list_.row(rowIndex).caption;
   layout_ = options.layout;
-  convertAudio(item, outputPath, options, cut, [this](int percent) {
+  const bool verified = convertAudio(item, outputPath, options, cut, [this](int percent) {
     progress_.setFileProgress(percent);
     progress_.setTotalProgress(progressBase_ + percent);
     port_.processEvents();
   });
   if (cancelRequested_) port_.setStatus(0, "User Cancel Converting");
-  recordOutput(rowIndex, item, caption, outputPath, options.format, cut);
+  recordOutput(rowIndex, item, caption, outputPath, options.format, cut, verified);
 }
 
-void Converter::convertAudio(const shell::TAudioItem& item, const std::string& outputPath,
+bool Converter::convertAudio(const shell::TAudioItem& item, const std::string& outputPath,
                              const ConversionOptions& options, const Cut* cut, const BlockProgress& progress) const {
   const OutputLayout& layout = options.layout;
   Source source = openSource(item, cut);
@@ -363,6 +365,7 @@ void Converter::convertAudio(const shell::TAudioItem& item, const std::string& o
   }
 
   std::unique_ptr<OutputWriter> writer = startWriter(*feed, options, outputPath);
+  const auto verifier = OutputVerifier::watch(*feed, options);
   try {
     if (attachEffects) attachEffects(*feed);
     pump(*feed, *writer, source, item.fileName, progress);
@@ -380,11 +383,16 @@ void Converter::convertAudio(const shell::TAudioItem& item, const std::string& o
     std::filesystem::remove(outputPath, ec);
     throw;
   }
+  // Outside the catch above: an output that fails the check stays for inspection.
+  if (!verifier || cancelRequested_) return false;
+  if (!verifier->matches(outputPath)) throw ConversionError("Verify failed: " + outputPath);
+  return true;
 }
 
 void Converter::recordOutput(int rowIndex, const shell::TAudioItem& item, const std::string& caption,
-                             const std::string& outputPath, OutputFormat format, const Cut* cut) {
+                             const std::string& outputPath, OutputFormat format, const Cut* cut, bool verified) {
   outputs_.push_back(outputPath);
+  if (verified) verifiedOutputs_.push_back(outputPath);
   outputRows_.push_back(rowIndex);
   if (!cut || cut->counted) {
     ++convertedCount_;

@@ -76,6 +76,9 @@ class Converter {
   const std::vector<int>& outputRows() const { return outputRows_; }
   // Rows whose conversion failed in the last command.
   int failures() const { return failures_; }
+  // The outputs of the last command that were decoded back and found to hold
+  // exactly the samples fed to their encoders ("Verify lossless output").
+  const std::vector<std::string>& verifiedOutputs() const { return verifiedOutputs_; }
 
   // Where the effects attach (after the writer starts, on the stream it is
   // fed from) and where the source's tags are carried into the output (after
@@ -118,13 +121,15 @@ class Converter {
   using BlockProgress = std::function<void(int percent)>;
   // The audio of one conversion, from opening the source to the completed
   // output. It changes nothing of the batch's state, so several run at once
-  // on threads of their own. Throws ConversionError, the output removed.
-  void convertAudio(const shell::TAudioItem& item, const std::string& outputPath, const ConversionOptions& options,
+  // on threads of their own. True when the output was verified against what
+  // was fed; throws ConversionError, the output removed unless it failed the
+  // check.
+  bool convertAudio(const shell::TAudioItem& item, const std::string& outputPath, const ConversionOptions& options,
                     const Cut* cut, const BlockProgress& progress) const;
   // The bookkeeping of a converted row: the list of outputs, the count, the
   // total bar and the tags.
   void recordOutput(int row, const shell::TAudioItem& item, const std::string& caption,
-                    const std::string& outputPath, OutputFormat format, const Cut* cut);
+                    const std::string& outputPath, OutputFormat format, const Cut* cut, bool verified);
   void ConvertCheckedAtOnce(OutputFormat format, int jobs);
   // `stopAtTrackEnd` false when a mixer length bounds a cue track instead.
   Source openSource(const shell::TAudioItem& item, const Cut* cut, bool stopAtTrackEnd = true) const;
@@ -165,6 +170,7 @@ class Converter {
   int failures_ = 0;
   std::vector<std::string> outputs_;
   std::vector<int> outputRows_;
+  std::vector<std::string> verifiedOutputs_;
 };
 
 // Caption of the progress window for a batch of `format`.

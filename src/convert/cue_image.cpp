@@ -10,6 +10,7 @@
 #include "convert/conversion_parts.h"
 #include "convert/converter.h"
 #include "convert/cue_sheet_writer.h"
+#include "convert/output_verifier.h"
 #include "formats/ape_tag.h"
 #include "shell/folders.h"
 #include "shell/list_texts.h"
@@ -107,6 +108,7 @@ void Converter::ConvertImage(const std::string& outputPath, const ConversionOpti
     if (e.endsBatch()) throw;
     throw ConversionError("Couldn't use Encoder");
   }
+  const auto verifier = OutputVerifier::watch(*feed, options);
   if (attachEffects) attachEffects(*feed);
 
   std::vector<uint8_t> buffer(kBlockBytes);
@@ -130,6 +132,10 @@ void Converter::ConvertImage(const std::string& outputPath, const ConversionOpti
   const bool complete = writer->finish();
   writer.reset();
   if (!complete && !cancelRequested_) throw ConversionError("Encoder Write Data Error");
+  if (verifier && !cancelRequested_) {
+    if (!verifier->matches(outputPath)) throw ConversionError("Verify failed: " + outputPath);
+    verifiedOutputs_.push_back(outputPath);
+  }
   // After a Cancel the sheet lists only the tracks the partial image holds.
   std::erase_if(tracks, [written](const SheetTrack& t) { return t.start >= written && t.start > 0; });
   outputs_.push_back(outputPath);

@@ -81,6 +81,9 @@ struct ConversionOptions {
   OutputLayout layout;
   EncoderOptions encoder;
   std::string extension;  // ".mp3"; empty when the container choice has none
+  // The output is decoded back and compared with what the encoder was fed:
+  // asked for, and a lossless output.
+  bool verify = false;
 };
 
 }  // namespace sondrel::convert

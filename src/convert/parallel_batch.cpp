@@ -29,6 +29,7 @@ struct Job {
   // Written by the worker before `done` is set, read after it.
   std::optional<ConversionError> error;
   bool skipped = false;
+  bool verified = false;
   bool done = false;  // under the batch's mutex
 };
 
@@ -90,7 +91,8 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
         continue;
       }
       try {
-        convertAudio(job.item, job.output, job.options, nullptr, [&job](int percent) { job.percent = percent; });
+        job.verified =
+            convertAudio(job.item, job.output, job.options, nullptr, [&job](int percent) { job.percent = percent; });
       } catch (const ConversionError& e) {
         job.error = e;
         if (e.endsBatch()) batchOver = true;
@@ -129,7 +131,7 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
           continue;
         }
         progress_.setFileProgress(100);
-        recordOutput(job.row, job.item, job.caption, job.output, job.options.format, nullptr);
+        recordOutput(job.row, job.item, job.caption, job.output, job.options.format, nullptr, job.verified);
       }
       if (taken < jobs.size()) {
         if (taken != before) showFile(jobs[taken]->item.fileName);

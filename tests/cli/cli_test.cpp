@@ -465,6 +465,8 @@ TEST_F(Cli, SetChangesASettingForThisRunOnly) {
   ASSERT_EQ(lines(louder.out).size(), 1u) << louder.out;
   EXPECT_FALSE(ffmpegDecode(lines(louder.out)[0], "s16le") == ffmpegDecode(quiet, "s16le"))
       << "the profile's normalizer is on again";
+  // --verify checked the WAV it wrote, and says so beside the messages.
+  EXPECT_EQ(louder.err, "verified: " + lines(louder.out)[0] + "\n");
   EXPECT_EQ(readBytes(profile), before);
 }
 
