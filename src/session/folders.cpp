@@ -19,25 +19,20 @@ std::string folderHolding(const fs::path& beside, const fs::path& installed, con
 
 }  // namespace
 
-Folders Folders::ofProgramIn(const std::string& programFolder) {
-  const fs::path program = fs::path(programFolder).lexically_normal();
-  Folders folders;
-  folders.program = shell::AddSlash(programFolder);
-  folders.encoders = folderHolding(program, program / SONDREL_INSTALLED_ENCODER_FOLDER, "bin");
-  folders.shared = folderHolding(program, program / SONDREL_INSTALLED_DATA_FOLDER, "skin");
-  return folders;
+Folders::Folders(std::string programFolder, std::string dataFolder, std::string musicFolder)
+    : program(shell::AddSlash(programFolder)), data(std::move(dataFolder)), music(std::move(musicFolder)) {
+  const fs::path beside = fs::path(programFolder).lexically_normal();
+  encoders = folderHolding(beside, beside / SONDREL_INSTALLED_ENCODER_FOLDER, "bin");
+  shared = folderHolding(beside, beside / SONDREL_INSTALLED_DATA_FOLDER, "skin");
 }
 
 Folders Folders::ofThisProgram() {
   // /proc/self/exe names the executable even when it was started through a
   // link or from another folder; both programs sit in the same folder.
   std::error_code ec;
-  const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-  Folders folders =
-      ofProgramIn(ec ? std::filesystem::current_path(ec).string() : exe.parent_path().string());
-  folders.data = shell::documentsFolder() + "qorv/";
-  folders.music = shell::musicFolder();
-  return folders;
+  const auto exe = fs::canonical("/proc/self/exe", ec);
+  return Folders(ec ? fs::current_path(ec).string() : exe.parent_path().string(),
+                 shell::documentsFolder() + "qorv/", shell::musicFolder());
 }
 
 }  // namespace sondrel::session

@@ -48,8 +48,10 @@ TEST(Folders, EncodersAndSharedDataAreFoundBesideTheProgramOrInTheInstalledPlace
     SCOPED_TRACE(layout.name);
     TempDir root;
     for (const auto& folder : layout.folders) fs::create_directories(root.path() / folder);
-    const session::Folders folders = session::Folders::ofProgramIn((root.path() / layout.program).string());
+    const session::Folders folders((root.path() / layout.program).string(), "/home/u/Documents/qorv/", "/home/u/Music/");
     EXPECT_EQ(folders.program, (root.path() / layout.program).string() + "/");
+    EXPECT_EQ(folders.data, "/home/u/Documents/qorv/");
+    EXPECT_EQ(folders.music, "/home/u/Music/");
     EXPECT_EQ(folders.encoders, (root.path() / layout.encoders).string());
     EXPECT_EQ(folders.shared, (root.path() / layout.shared).string());
     EXPECT_EQ(folders.skin(), (root.path() / layout.shared).string() + "skin");

@@ -81,7 +81,7 @@ TEST_F(Installed, TheCliConvertsWithTheEncoderProgramsInstalledBesideIt) {
 }
 
 TEST_F(Installed, TheProgramsFindTheirEncodersSkinsAndHelpUnderThePrefix) {
-  const session::Folders folders = session::Folders::ofProgramIn(at("bin").string());
+  const session::Folders folders(at("bin").string(), "", "");
   EXPECT_EQ(folders.encoders, encoderFolder().string() + "/");
   EXPECT_EQ(folders.shared, dataFolder().string() + "/");
   for (const char* program : {"lame", "oggenc2", "wavpack", "mppenc", "flac", "MAC", "FAAC"}) {
