@@ -8,10 +8,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -91,7 +95,8 @@ TEST_F(Installed, TheProgramsFindTheirEncodersSkinsAndHelpUnderThePrefix) {
   for (const char* skin : {"beijing", "darkglass", "macos2", "pulsar", "tv-b", "vista"})
     EXPECT_TRUE(fs::is_regular_file(fs::path(folders.skin()) / (std::string(skin) + ".qss"))) << skin;
   EXPECT_TRUE(fs::is_regular_file(folders.help()));
-  for (const char* program : {"sondrel", "sondrel-cli"})
+  std::istringstream programs(SONDREL_INSTALLED_PROGRAMS);
+  for (std::string program; programs >> program;)
     EXPECT_EQ(access(at(fs::path("bin") / program).c_str(), X_OK), 0) << program;
 }
 
