@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Sondrel");
   QApplication::setApplicationDisplayName("Sondrel");
+  // Ties the windows to the installed menu entry (its icon and name).
+  QApplication::setDesktopFileName("sondrel");
 
   // The program was built against certain major versions of the decoding
   // libraries; another one loaded at run time is refused.

@@ -77,6 +77,7 @@ Tfrmmain::~Tfrmmain() {
 void Tfrmmain::FormCreate() {
   setObjectName("frmmain");
   setWindowTitle("Sondrel");
+  setWindowIcon(QIcon::fromTheme("sondrel"));
   resize(800, 560);
   outputFolder_ = folders().music;
 

@@ -38,7 +38,7 @@ Session::Session(Folders folders)
       cueReader_(std::make_unique<shell::CueSheetReader>(*engine_, *list_, port_)),
       settings_(std::make_unique<settings::SettingsModel>(folders_.data, folders_.music, folders_.skin())),
       converter_(std::make_unique<convert::Converter>(*engine_, *settings_, *list_, port_, progress_,
-                                                      folders_.program)),
+                                                      folders_.encoders)),
       tags_(std::make_unique<convert::TagTransfer>(*settings_, *cueReader_, port_)) {
   list_->setCueExpander(cueReader_.get());
   settings_->setHost(this);
