@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace sondrel::settings::test {
 namespace {
@@ -21,6 +23,9 @@ TEST_F(SettingsTest, FirstRunShowsTheDefaults) {
   EXPECT_TRUE(model->check("coverwrite"));
   EXPECT_TRUE(model->check("copen"));
   EXPECT_TRUE(model->check("ctag"));
+  EXPECT_FALSE(model->check("cverify"));
+  // As many files at once as the machine has cores.
+  EXPECT_EQ(model->number("spinjobs"), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
   EXPECT_EQ(model->selectedItem("cpartcom"), "Convert Select Part");
   EXPECT_EQ(model->selectedItem("playmodecom"), "Play next song after end playing");
   EXPECT_EQ(model->text("efolder"), musicFolder_);
