@@ -47,17 +47,9 @@ ExactDecodeResult failure(std::string why) {
 }  // namespace
 
 ExactDecodeResult decodeExactly(const std::string& path, const ExactSamples& consume) {
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  av_dict_set(&options, "format_whitelist", kLosslessDemuxers, 0);
-  AVFormatContext* raw = nullptr;
-  // The "file:" prefix keeps FFmpeg from reading a protocol out of the name.
-  const std::string url = "file:" + path;
-  const int opened = avformat_open_input(&raw, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (opened < 0) return failure("cannot open");
-  FormatPtr format(raw);
-  if (avformat_find_stream_info(raw, nullptr) < 0) return failure("no stream");
+  FormatPtr format = openLocalInput(path, kLosslessDemuxers);
+  if (!format) return failure("cannot open");
+  AVFormatContext* raw = format.get();
   const int streamIndex = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (streamIndex < 0) return failure("no audio stream");
   const AVCodecParameters* par = raw->streams[streamIndex]->codecpar;

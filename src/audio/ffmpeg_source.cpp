@@ -66,17 +66,9 @@ std::unique_ptr<FFmpegSource> FFmpegSource::open(const std::string& path, const 
 }
 
 bool FFmpegSource::openPipeline(Pipeline& p) const {
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  av_dict_set(&options, "format_whitelist", kAllowedDemuxers, 0);
-  AVFormatContext* raw = nullptr;
-  // The "file:" prefix keeps FFmpeg from reading a protocol out of the name.
-  const std::string url = "file:" + path_;
-  const int rc = avformat_open_input(&raw, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (rc < 0) return false;
-  p.format.reset(raw);
-  if (avformat_find_stream_info(raw, nullptr) < 0) return false;
+  p.format = openLocalInput(path_, kAllowedDemuxers);
+  if (!p.format) return false;
+  AVFormatContext* raw = p.format.get();
   p.streamIndex = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (p.streamIndex < 0) return false;
   const AVCodecParameters* par = raw->streams[p.streamIndex]->codecpar;
