@@ -13,6 +13,7 @@
 #include "convert/conversion_options.h"
 #include "convert/conversion_parts.h"
 #include "convert/naming.h"
+#include "convert/sample_path.h"
 #include "shell/decoders.h"
 #include "shell/folders.h"
 #include "shell/list_texts.h"
@@ -217,9 +218,10 @@ void Converter::ConvertSplit(int rowIndex, const std::vector<int>& stamps, Outpu
   }
 }
 
-Converter::Source Converter::openSource(const shell::TAudioItem& item, const Cut* cut, bool stopAtTrackEnd) {
+Converter::Source Converter::openSource(const shell::TAudioItem& item, const Cut* cut, bool stopAtTrackEnd,
+                                       shell::OpenPurpose purpose) {
   Source source;
-  source.stream = shell::createStream(engine_, item.decoder, item.fileName, shell::OpenPurpose::Conversion);
+  source.stream = shell::createStream(engine_, item.decoder, item.fileName, purpose);
   if (!source.stream) throw ConversionError("Error creating stream!");
   const int64_t length = source.stream->length();
   const bool isCueTrack = item.rowKind == shell::RowKind::CueTrack;
@@ -253,8 +255,9 @@ Converter::Source Converter::openSource(const shell::TAudioItem& item, const Cut
     } else {
       source.progressTo = pieceBytes;
     }
+    const audio::SampleFormat layout = source.stream->format();
     source.stream = std::make_unique<audio::Stream>(
-        std::make_unique<audio::StretchSource>(std::move(source.stream), std::move(ranges)), audio::SampleFormat::F32);
+        std::make_unique<audio::StretchSource>(std::move(source.stream), std::move(ranges)), layout);
   } else {
     source.isCueTrack = isCueTrack;
     source.partStart = rowStart;
@@ -330,12 +333,12 @@ void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const C
   endReached_ = false;
   layout_ = options.layout;
 
-  Source source = openSource(item, cut);
   // The feed: the source itself, or a mixer when rate or channels change, and
   // always for WMA.
+  const bool needMixer = needsMixer(item, layout_, options.format);
+  const bool effectsOn = attachEffects && (!effectsSwitchedOn || effectsSwitchedOn());
+  Source source = openSource(item, cut, true, conversionPurpose(item, layout_, options.format, effectsOn));
   std::unique_ptr<audio::Stream> feed;
-  const bool needMixer = item.sampleRate != layout_.rate || item.channels != layout_.channels ||
-                         options.format == OutputFormat::Wma;
   if (needMixer) {
     auto mixer = std::make_unique<audio::MixerSource>(layout_.rate, layout_.channels);
     const int64_t trackFrames =
