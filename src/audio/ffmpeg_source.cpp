@@ -10,8 +10,6 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "audio/sample_format.h"
-
 namespace sondrel::audio {
 namespace {
 
@@ -329,13 +327,10 @@ bool FFmpegSource::appendFrame(Pipeline& p, const AVFrame* frame) {
 bool FFmpegSource::deliverS16() {
   if (!integerMaterial_) return false;
   if (integers_) return true;
-  // Whatever was decoded already holds 16-bit values, so it converts exactly.
-  std::vector<uint8_t> converted((pendingSamples() - pendingOffset_) * sizeof(int16_t));
-  convertFromFloat(reinterpret_cast<const float*>(pending_.data()) + pendingOffset_, converted.size() / sizeof(int16_t),
-                   SampleFormat::S16, converted.data());
-  pendingFrame_ += static_cast<int64_t>(pendingOffset_ / static_cast<size_t>(info_.channels));
+  // Only before anything is decoded: pending float samples would stay float.
+  if (pendingSamples() > pendingOffset_) return false;
+  pending_.clear();
   pendingOffset_ = 0;
-  pending_.swap(converted);
   integers_ = true;
   pipe_.resampler.reset();
   return true;

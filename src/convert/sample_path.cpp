@@ -12,7 +12,7 @@ shell::OpenPurpose conversionPurpose(const shell::TAudioItem& item, const Output
   // was made for; a deeper source keeps its resolution until the writer rounds.
   const bool untouched = !effectsOn && !needsMixer(item, layout, format);
   return untouched && item.bitsPerSample == 16 && layout.bits == 16 ? shell::OpenPurpose::IntegerConversion
-                                                                     : shell::OpenPurpose::Conversion;
+                                                                    : shell::OpenPurpose::Conversion;
 }
 
 }  // namespace sondrel::convert

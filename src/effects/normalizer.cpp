@@ -129,9 +129,11 @@ void normalizePiece(std::byte* piece, size_t bytes, const EffectFormat& format, 
   // The change of gain is spread over the piece.
   const float step = static_cast<float>((static_cast<double>(start) - end) / static_cast<double>(frames));
   if constexpr (Layout::kFloat) {
-    if (channels == 1) rampFloatFours<1>(piece, frames, start, step);
-    else if (channels == 2) rampFloatFours<2>(piece, frames, start, step);
-    else rampFloat(piece, 0, frames, channels, start, step);
+    switch (channels) {
+      case 1: rampFloatFours<1>(piece, frames, start, step); break;
+      case 2: rampFloatFours<2>(piece, frames, start, step); break;
+      default: rampFloat(piece, 0, frames, channels, start, step); break;
+    }
   } else {
     for (size_t k = 0; k < frames; ++k) {
       const double g = start - static_cast<double>(k) * step;

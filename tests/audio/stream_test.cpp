@@ -37,8 +37,8 @@ TEST(Stream, SixteenBitReadIsTheFilesOwnSamples) {
 // is rounded from float as before, never cut off at 16 bits.
 TEST(Stream, SixteenBitLayoutTakesTheDecodersIntegers) {
   audio::Engine engine;
-  for (const char* name : {"s16_44100_2.wav", "lossless.flac", "pack.wv", "truaudio.tta", "alac.m4a",
-                           "u8_8000_1.wav", "s24_48000_2.wav"}) {
+  for (const char* name : {"s16_44100_2.wav", "lossless.flac", "pack.wv", "truaudio.tta", "alac.m4a", "u8_8000_1.wav",
+                           "s24_48000_2.wav"}) {
     SCOPED_TRACE(name);
     auto s = createStream(engine, kDecoderPlain, fixture(name), OpenPurpose::IntegerConversion);
     ASSERT_TRUE(s);
@@ -46,7 +46,8 @@ TEST(Stream, SixteenBitLayoutTakesTheDecodersIntegers) {
     auto readFrom = [&](int64_t frame) {
       EXPECT_TRUE(s->setPosition(frame * s->blockAlign()));
       std::vector<uint8_t> all, block(19200);
-      while (size_t got = s->read(block.data(), block.size())) all.insert(all.end(), block.begin(), block.begin() + got);
+      while (size_t got = s->read(block.data(), block.size()))
+        all.insert(all.end(), block.begin(), block.begin() + got);
       return all;
     };
     std::vector<uint8_t> expected;

@@ -133,8 +133,8 @@ TEST_F(EffectChainTest, EffectsOnAgreesWithWhatAConversionAttaches) {
     EffectChain chain({16, kRate, 2});
     chain.attachForConversion(*stream, s);
     bool attached = false;
-    for (Effect e : {Effect::LowPass, Effect::HighPass, Effect::BandPass, Effect::Equalizer, Effect::Gain,
-                     Effect::Normalize})
+    for (Effect e :
+         {Effect::LowPass, Effect::HighPass, Effect::BandPass, Effect::Equalizer, Effect::Gain, Effect::Normalize})
       attached = attached || chain.handle(e) != 0;
     EXPECT_EQ(attached, c.on);
     EXPECT_EQ(conversionEffectsOn(s), c.on);
