@@ -23,6 +23,29 @@ best() {
   echo "$b"
 }
 
+# best_cpu CMD...: the smallest processor time (user + system, the command's
+# children included) of three runs, in seconds. On a machine shared with
+# others the wall time also counts the waits for a free core; this does not.
+best_cpu() {
+  local b=999999 t log TIMEFORMAT='%U %S'
+  log=$(mktemp)
+  for _ in 1 2 3; do
+    if ! { time "$@" > /dev/null 2> "$log"; } 2> "$log.time"; then
+      echo "benchmark command failed: $*" >&2
+      cat "$log" >&2
+      rm -f "$log" "$log.time"
+      exit 1
+    fi
+    t=$(awk 'END { print $1 + $2 }' "$log.time")
+    b=$(echo "if ($t < $b) $t else $b" | bc -l)
+  done
+  rm -f "$log" "$log.time"
+  echo "$b"
+}
+
+# ratio A B: A / B to two places.
+ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
+
 # samples FILE: how many sample frames FFmpeg decodes from the file.
 samples() {
   local bytes

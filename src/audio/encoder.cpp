@@ -55,6 +55,11 @@ class WavFileEncoder : public StreamEncoder {
   bool open(const std::string& path) {
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_) return false;
+    // Blocks arrive a few KiB at a time; writing them in large pieces saves
+    // most of the system calls a long file would otherwise take. (The C
+    // library keeps its own small buffer unless it is handed one.)
+    buffer_.resize(1 << 18);
+    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
     const auto header = wavHeader(stream_.rate(), stream_.channels(), bits(), 0);
     if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) return false;
     attach();
@@ -81,6 +86,7 @@ class WavFileEncoder : public StreamEncoder {
     dataBytes_ += size;
     return std::fwrite(data, 1, size, file_) == size;
   }
+  std::vector<char> buffer_;  // the file's buffer; closed before it goes
   std::FILE* file_ = nullptr;
   uint64_t dataBytes_ = 0;
 };

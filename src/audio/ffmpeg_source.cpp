@@ -116,6 +116,9 @@ bool FFmpegSource::initialise() {
   else if (par->bits_per_raw_sample > 0) info_.sourceBits = par->bits_per_raw_sample;
   else if (par->bits_per_coded_sample > 0) info_.sourceBits = par->bits_per_coded_sample;
   else info_.sourceBits = av_get_bytes_per_sample(sampleFormat) * 8;
+  // Integers of up to 16 bits pass to a 16-bit stream as they are.
+  integerMaterial_ = info_.sourceBits > 0 && info_.sourceBits <= 16 && !floatSamples &&
+                     av_get_bytes_per_sample(sampleFormat) > 0 && av_get_bytes_per_sample(sampleFormat) <= 2;
 
   const bool estimated = pipe_.format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
   // An Ogg Opus stream's duration counts the pre-skip its decoder drops; its
@@ -185,7 +188,7 @@ bool FFmpegSource::countByDecoding() {
   int64_t frames = 0;
   resetPending(0);
   while (decodeNextFrame(pipe_)) {
-    frames += static_cast<int64_t>((pending_.size() - pendingOffset_) / info_.channels);
+    frames += static_cast<int64_t>((pendingSamples() - pendingOffset_) / info_.channels);
     resetPending(0);
   }
   std::swap(pipe_, counter);
@@ -273,7 +276,8 @@ bool FFmpegSource::appendFrame(Pipeline& p, const AVFrame* frame) {
     SwrContext* swr = nullptr;
     AVChannelLayout outLayout;
     av_channel_layout_default(&outLayout, info_.channels);
-    if (swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_FLT, info_.rate, const_cast<AVChannelLayout*>(&frame->ch_layout),
+    const AVSampleFormat outFormat = integers_ ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT;
+    if (swr_alloc_set_opts2(&swr, &outLayout, outFormat, info_.rate, const_cast<AVChannelLayout*>(&frame->ch_layout),
                             static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
         swr_init(swr) < 0) {
       swr_free(&swr);
@@ -293,8 +297,9 @@ bool FFmpegSource::appendFrame(Pipeline& p, const AVFrame* frame) {
     nextDecodedFrame_ =
         av_rescale_q(frame->best_effort_timestamp - originPts_, st->time_base, AVRational{1, info_.rate});
   }
+  const size_t sampleBytes = pendingSampleBytes();
   if (pendingOffset_ > 0) {
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pendingOffset_));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pendingOffset_ * sampleBytes));
     pendingFrame_ += static_cast<int64_t>(pendingOffset_ / info_.channels);
     pendingOffset_ = 0;
   }
@@ -302,20 +307,41 @@ bool FFmpegSource::appendFrame(Pipeline& p, const AVFrame* frame) {
   const int outCapacity = swr_get_out_samples(p.resampler.get(), frame->nb_samples);
   if (outCapacity <= 0) return false;
   const size_t oldSize = pending_.size();
-  pending_.resize(oldSize + static_cast<size_t>(outCapacity) * info_.channels);
-  uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(pending_.data() + oldSize)};
+  pending_.resize(oldSize + static_cast<size_t>(outCapacity) * info_.channels * sampleBytes);
+  uint8_t* outPlanes[1] = {pending_.data() + oldSize};
   const int converted = swr_convert(p.resampler.get(), outPlanes, outCapacity,
                                     const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-  pending_.resize(oldSize + static_cast<size_t>(std::max(converted, 0)) * info_.channels);
+  pending_.resize(oldSize + static_cast<size_t>(std::max(converted, 0)) * info_.channels * sampleBytes);
   nextDecodedFrame_ += std::max(converted, 0);
   return converted > 0;
 }
 
+bool FFmpegSource::deliverS16() {
+  if (!integerMaterial_) return false;
+  if (integers_) return true;
+  // Only before anything is decoded: pending float samples would stay float.
+  if (pendingSamples() > pendingOffset_) return false;
+  pending_.clear();
+  pendingOffset_ = 0;
+  integers_ = true;
+  pipe_.resampler.reset();
+  return true;
+}
+
 size_t FFmpegSource::readFrames(float* out, size_t maxFrames) {
+  return integers_ ? 0 : deliver(reinterpret_cast<uint8_t*>(out), maxFrames);
+}
+
+size_t FFmpegSource::readFramesS16(int16_t* out, size_t maxFrames) {
+  return integers_ ? deliver(reinterpret_cast<uint8_t*>(out), maxFrames) : 0;
+}
+
+size_t FFmpegSource::deliver(uint8_t* out, size_t maxFrames) {
   const size_t ch = static_cast<size_t>(info_.channels);
+  const size_t frameBytes = ch * pendingSampleBytes();
   size_t delivered = 0;
   while (delivered < maxFrames) {
-    size_t available = (pending_.size() - pendingOffset_) / ch;
+    size_t available = (pendingSamples() - pendingOffset_) / ch;
     if (available == 0) {
       if (!decodeNextFrame(pipe_)) break;
       continue;
@@ -328,7 +354,7 @@ size_t FFmpegSource::readFrames(float* out, size_t maxFrames) {
       continue;
     }
     const size_t n = std::min(available, maxFrames - delivered);
-    std::memcpy(out + delivered * ch, pending_.data() + pendingOffset_, n * ch * sizeof(float));
+    std::memcpy(out + delivered * frameBytes, pending_.data() + pendingOffset_ * pendingSampleBytes(), n * frameBytes);
     pendingOffset_ += n * ch;
     delivered += n;
     nextFrame_ = firstFrame + static_cast<int64_t>(n);
@@ -412,7 +438,7 @@ bool FFmpegSource::findOrigin() {
   if (!openPipeline(probe)) return false;
   // Decoding the first frame of a fresh open records the time stamp of frame 0.
   std::swap(pipe_, probe);
-  std::vector<float> savedPending;
+  std::vector<uint8_t> savedPending;
   savedPending.swap(pending_);
   const size_t savedOffset = pendingOffset_;
   const int64_t savedPendingFrame = pendingFrame_;

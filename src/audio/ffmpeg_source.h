@@ -20,6 +20,8 @@ class FFmpegSource : public Source {
 
   const SourceInfo& info() const override { return info_; }
   size_t readFrames(float* out, size_t maxFrames) override;
+  bool deliverS16() override;
+  size_t readFramesS16(int16_t* out, size_t maxFrames) override;
   bool seekFrame(int64_t frame) override;
   std::string error() const override { return pipe_.error; }
 
@@ -48,6 +50,10 @@ class FFmpegSource : public Source {
   bool decodeNextFrame(Pipeline& p);
   static void stopOnError(Pipeline& p, const char* what, int code);
   bool appendFrame(Pipeline& p, const AVFrame* frame);
+  // Hands out up to maxFrames pending frames in the pending layout.
+  size_t deliver(uint8_t* out, size_t maxFrames);
+  size_t pendingSampleBytes() const { return integers_ ? sizeof(int16_t) : sizeof(float); }
+  size_t pendingSamples() const { return pending_.size() / pendingSampleBytes(); }
   bool scanPackets(bool takeLength);
   bool countByDecoding();
   bool restartFromBeginning();
@@ -65,8 +71,12 @@ class FFmpegSource : public Source {
   PacketPtr packet_;
   FramePtr frame_;
   SourceInfo info_;
-  // Decoded frames not yet handed out, and where the first of them lies.
-  std::vector<float> pending_;
+  // The material is integers of at most 16 bits; and they are handed out so.
+  bool integerMaterial_ = false;
+  bool integers_ = false;
+  // Decoded frames not yet handed out (float, or 16-bit integers once the
+  // source delivers those), and where the first of them lies.
+  std::vector<uint8_t> pending_;
   size_t pendingOffset_ = 0;  // in samples
   int64_t pendingFrame_ = 0;  // stream frame of pending_[pendingOffset_]
   int64_t nextFrame_ = 0;     // stream frame of the next frame readFrames delivers

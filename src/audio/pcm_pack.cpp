@@ -14,6 +14,36 @@ int packedBits(SampleFormat format, int floatBits) {
   return 16;
 }
 
+namespace {
+
+// The 16-bit packing of packPcm four samples at a time, for as many whole
+// fours as `count` holds; returns how many samples it packed. Each lane gives
+// what the one-at-a-time code gives: the same scaling and clipping, then the
+// nearest integer with ties to even (adding and taking away 1.5 * 2^23 leaves
+// a float of at most 2^15 rounded exactly so), and 0 for a NaN, which is what
+// the rounding instruction's "invalid" answer becomes in 16 bits.
+size_t packSixteenByFours(const float* in, size_t count, int16_t* out) {
+  using Float4 = float __attribute__((vector_size(16)));
+  using Int4 = int32_t __attribute__((vector_size(16)));
+  using Short4 = int16_t __attribute__((vector_size(8)));
+  constexpr float kScale = 32768.0f, kTop = 32767.0f, kRounder = 12582912.0f;
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    Float4 v;
+    std::memcpy(&v, in + i, sizeof v);
+    v *= kScale;
+    v = v > kTop ? Float4{} + kTop : v;
+    v = v < -kScale ? Float4{} - kScale : v;
+    v = v == v ? v : Float4{};
+    v = (v + kRounder) - kRounder;
+    const Short4 packed = __builtin_convertvector(__builtin_convertvector(v, Int4), Short4);
+    std::memcpy(out + i, &packed, sizeof packed);
+  }
+  return i;
+}
+
+}  // namespace
+
 void packPcm(const void* data, size_t bytes, SampleFormat format, int floatBits, std::vector<uint8_t>& out) {
   if (format != SampleFormat::F32) {
     out.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
@@ -38,7 +68,8 @@ void packPcm(const void* data, size_t bytes, SampleFormat format, int floatBits,
       for (size_t i = 0; i < count; ++i) o[i] = static_cast<uint8_t>(quantise(in[i]) + 128);  // unsigned
     } else if (floatBits == 16) {
       auto* o16 = reinterpret_cast<int16_t*>(o);  // the machine is little-endian, as WAV is
-      for (size_t i = 0; i < count; ++i) o16[i] = static_cast<int16_t>(quantise(in[i]));
+      const size_t fours = packSixteenByFours(in, count, o16);
+      for (size_t i = fours; i < count; ++i) o16[i] = static_cast<int16_t>(quantise(in[i]));
     } else {
       for (size_t i = 0; i < count; ++i) {
         const int32_t s = quantise(in[i]);

@@ -7,7 +7,10 @@
 namespace sondrel::audio {
 
 Stream::Stream(std::unique_ptr<Source> source, SampleFormat format)
-    : source_(std::move(source)), info_(source_->info()), format_(format) {}
+    : source_(std::move(source)),
+      info_(source_->info()),
+      format_(format),
+      integers_(format == SampleFormat::S16 && source_->deliverS16()) {}
 
 Stream::~Stream() = default;
 
@@ -55,20 +58,30 @@ size_t Stream::read(void* out, size_t bytes) {
   }
   if (frames == 0) return 0;
   const size_t samples = frames * static_cast<size_t>(info_.channels);
-  float* target = format_ == SampleFormat::F32 ? static_cast<float*>(out) : nullptr;
-  if (!target) {
-    scratch_.resize(samples);
-    target = scratch_.data();
-  }
   size_t got = 0;
-  while (got < frames) {
-    size_t n = source_->readFrames(target + got * info_.channels, frames - got);
-    if (n == 0) break;
-    got += n;
+  float* target = nullptr;
+  if (integers_) {
+    auto* direct = static_cast<int16_t*>(out);
+    while (got < frames) {
+      const size_t n = source_->readFramesS16(direct + got * info_.channels, frames - got);
+      if (n == 0) break;
+      got += n;
+    }
+  } else {
+    target = format_ == SampleFormat::F32 ? static_cast<float*>(out) : nullptr;
+    if (!target) {
+      scratch_.resize(samples);
+      target = scratch_.data();
+    }
+    while (got < frames) {
+      const size_t n = source_->readFrames(target + got * info_.channels, frames - got);
+      if (n == 0) break;
+      got += n;
+    }
   }
   if (got > 0) {
     const size_t gotBytes = got * static_cast<size_t>(align);
-    if (format_ != SampleFormat::F32) convertFromFloat(target, got * info_.channels, format_, out);
+    if (target && format_ != SampleFormat::F32) convertFromFloat(target, got * info_.channels, format_, out);
     for (auto& p : processors_) p.fn(out, gotBytes);
     for (auto& s : sinks_) s.second(out, gotBytes);
     position_ += static_cast<int64_t>(gotBytes);

@@ -95,6 +95,8 @@ class Stream {
   std::unique_ptr<Source> source_;
   SourceInfo info_;
   SampleFormat format_;
+  // The source hands out this stream's 16-bit integers itself: no float.
+  bool integers_ = false;
   int64_t position_ = 0;
   bool ended_ = false;
   std::vector<float> scratch_;

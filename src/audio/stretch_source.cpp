@@ -37,7 +37,20 @@ bool StretchSource::enter(size_t index, int64_t offset) {
 }
 
 size_t StretchSource::readFrames(float* out, size_t maxFrames) {
-  const int channels = info_.channels;
+  if (inner_->format() == SampleFormat::F32) return readInner(reinterpret_cast<uint8_t*>(out), maxFrames);
+  if (inner_->format() != SampleFormat::S16) return 0;
+  // A float reader of 16-bit stretches: the values convert exactly.
+  scratch_.resize(maxFrames * static_cast<size_t>(info_.channels));
+  const size_t got = readInner(reinterpret_cast<uint8_t*>(scratch_.data()), maxFrames);
+  for (size_t i = 0, n = got * static_cast<size_t>(info_.channels); i < n; ++i) out[i] = scratch_[i] / 32768.0f;
+  return got;
+}
+
+size_t StretchSource::readFramesS16(int16_t* out, size_t maxFrames) {
+  return inner_->format() == SampleFormat::S16 ? readInner(reinterpret_cast<uint8_t*>(out), maxFrames) : 0;
+}
+
+size_t StretchSource::readInner(uint8_t* out, size_t maxFrames) {
   const auto align = static_cast<size_t>(inner_->blockAlign());
   size_t got = 0;
   if (!entered_ && !enter(0, 0)) return 0;
@@ -47,7 +60,7 @@ size_t StretchSource::readFrames(float* out, size_t maxFrames) {
       continue;
     }
     const size_t want = static_cast<size_t>(std::min<int64_t>(left_, static_cast<int64_t>(maxFrames - got)));
-    const size_t bytes = inner_->read(out + got * channels, want * align);
+    const size_t bytes = inner_->read(out + got * align, want * align);
     const size_t frames = bytes / align;
     if (frames == 0) {
       // The file ended inside this stretch: go on with the next one.

@@ -14,6 +14,7 @@
 #include "convert/conversion_parts.h"
 #include "convert/naming.h"
 #include "convert/output_verifier.h"
+#include "convert/sample_path.h"
 #include "shell/decoders.h"
 #include "shell/folders.h"
 #include "shell/list_texts.h"
@@ -233,9 +234,10 @@ void Converter::ConvertSplit(int rowIndex, const std::vector<int>& stamps, Outpu
   }
 }
 
-Converter::Source Converter::openSource(const shell::TAudioItem& item, const Cut* cut, bool stopAtTrackEnd) const {
+Converter::Source Converter::openSource(const shell::TAudioItem& item, const Cut* cut, bool stopAtTrackEnd,
+                                       shell::OpenPurpose purpose) const {
   Source source;
-  source.stream = shell::createStream(engine_, item.decoder, item.fileName, shell::OpenPurpose::Conversion);
+  source.stream = shell::createStream(engine_, item.decoder, item.fileName, purpose);
   if (!source.stream) throw ConversionError("Error creating stream!");
   const int64_t length = source.stream->length();
   const bool isCueTrack = item.rowKind == shell::RowKind::CueTrack;
@@ -269,8 +271,9 @@ Converter::Source Converter::openSource(const shell::TAudioItem& item, const Cut
     } else {
       source.progressTo = pieceBytes;
     }
+    const audio::SampleFormat layout = source.stream->format();
     source.stream = std::make_unique<audio::Stream>(
-        std::make_unique<audio::StretchSource>(std::move(source.stream), std::move(ranges)), audio::SampleFormat::F32);
+        std::make_unique<audio::StretchSource>(std::move(source.stream), std::move(ranges)), layout);
   } else {
     source.isCueTrack = isCueTrack;
     source.partStart = rowStart;
@@ -348,12 +351,12 @@ void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const C
 bool Converter::convertAudio(const shell::TAudioItem& item, const std::string& outputPath,
                              const ConversionOptions& options, const Cut* cut, const BlockProgress& progress) const {
   const OutputLayout& layout = options.layout;
-  Source source = openSource(item, cut);
   // The feed: the source itself, or a mixer when rate or channels change, and
   // always for WMA.
+  const bool needMixer = needsMixer(item, layout, options.format);
+  const bool effectsOn = attachEffects && (!effectsSwitchedOn || effectsSwitchedOn());
+  Source source = openSource(item, cut, true, conversionPurpose(item, layout, options.format, effectsOn));
   std::unique_ptr<audio::Stream> feed;
-  const bool needMixer = item.sampleRate != layout.rate || item.channels != layout.channels ||
-                         options.format == OutputFormat::Wma;
   if (needMixer) {
     auto mixer = std::make_unique<audio::MixerSource>(layout.rate, layout.channels);
     const int64_t trackFrames =

@@ -17,6 +17,7 @@
 #include "formats/tag_summary.h"
 #include "convert/progress_view.h"
 #include "settings/settings_model.h"
+#include "shell/decoders.h"
 #include "shell/file_list.h"
 #include "shell/user_port.h"
 
@@ -84,6 +85,9 @@ class Converter {
   // fed from) and where the source's tags are carried into the output (after
   // the file is complete).
   std::function<void(audio::Stream& feed)> attachEffects;
+  // Whether attachEffects would attach anything to the next file; asked
+  // before its stream opens. Unset, any attachEffects counts as an effect.
+  std::function<bool()> effectsSwitchedOn;
   std::function<void(OutputFormat format, const shell::TAudioItem& source, const std::string& caption,
                      const std::string& outputPath)>
       transferTags;
@@ -132,7 +136,8 @@ class Converter {
                     const std::string& outputPath, OutputFormat format, const Cut* cut, bool verified);
   void ConvertCheckedAtOnce(OutputFormat format, int jobs);
   // `stopAtTrackEnd` false when a mixer length bounds a cue track instead.
-  Source openSource(const shell::TAudioItem& item, const Cut* cut, bool stopAtTrackEnd = true) const;
+  Source openSource(const shell::TAudioItem& item, const Cut* cut, bool stopAtTrackEnd = true,
+                    shell::OpenPurpose purpose = shell::OpenPurpose::Conversion) const;
   // What a row's conversion starts from: its options and its output name.
   struct PreparedRow {
     ConversionOptions options;

@@ -33,6 +33,14 @@ namespace {
 
 size_t slot(Effect effect) { return static_cast<size_t>(effect); }
 
+// When each conversion step attaches its effect; the steps and
+// conversionEffectsOn ask the same questions.
+constexpr std::pair<Effect, const char*> kFilterBoxes[] = {
+    {Effect::LowPass, "clowpass"}, {Effect::HighPass, "chighpass"}, {Effect::BandPass, "cbandpass"}};
+bool equalizerOn(const settings::SettingsModel& settings) { return settings.check("ceq"); }
+bool gainOn(const settings::SettingsModel& settings) { return settings.slider("bargain") != 0; }
+bool normalizerOn(const settings::SettingsModel& settings) { return settings.check("cnorm"); }
+
 std::optional<audio::SampleFormat> streamLayout(int bits) {
   switch (bits) {
     case 8: return audio::SampleFormat::U8;
@@ -43,6 +51,12 @@ std::optional<audio::SampleFormat> streamLayout(int bits) {
 }
 
 }  // namespace
+
+bool conversionEffectsOn(const settings::SettingsModel& settings) {
+  for (const auto& [filter, box] : kFilterBoxes)
+    if (settings.check(box)) return true;
+  return equalizerOn(settings) || gainOn(settings) || normalizerOn(settings);
+}
 
 EffectChain::EffectChain(const EffectFormat& format) : shared_(std::make_shared<Shared>(format)) {}
 
@@ -58,9 +72,7 @@ void EffectChain::attachForConversion(audio::Stream& stream, const settings::Set
 }
 
 void EffectChain::AttachFilters(audio::Stream& stream, const settings::SettingsModel& settings) {
-  const std::pair<Effect, const char*> filters[] = {
-      {Effect::LowPass, "clowpass"}, {Effect::HighPass, "chighpass"}, {Effect::BandPass, "cbandpass"}};
-  for (const auto& [filter, box] : filters) {
+  for (const auto& [filter, box] : kFilterBoxes) {
     if (!settings.check(box)) continue;
     capture(filter, settings);
     attach(filter, stream);
@@ -68,18 +80,18 @@ void EffectChain::AttachFilters(audio::Stream& stream, const settings::SettingsM
 }
 
 void EffectChain::AttachEqualizer(audio::Stream& stream, const settings::SettingsModel& settings) {
-  if (!settings.check("ceq")) return;
+  if (!equalizerOn(settings)) return;
   if (attach(Effect::Equalizer, stream)) sendEqualizerBands(settings);
 }
 
 void EffectChain::AttachGain(audio::Stream& stream, const settings::SettingsModel& settings) {
-  if (settings.slider("bargain") == 0) return;
+  if (!gainOn(settings)) return;
   capture(Effect::Gain, settings);
   attach(Effect::Gain, stream);
 }
 
 void EffectChain::AttachNormalizer(audio::Stream& stream, const settings::SettingsModel& settings) {
-  if (!settings.check("cnorm")) return;
+  if (!normalizerOn(settings)) return;
   capture(Effect::Normalize, settings);
   attach(Effect::Normalize, stream);
 }

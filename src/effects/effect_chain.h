@@ -20,6 +20,11 @@ namespace sondrel::effects {
 
 enum class Effect { LowPass, HighPass, BandPass, Equalizer, Gain, Normalize };
 
+// Whether the settings switch on any effect a conversion attaches: known
+// before the file's stream is opened, so that a conversion with none can skip
+// the float layout the effects work in.
+bool conversionEffectsOn(const settings::SettingsModel& settings);
+
 class EffectChain {
  public:
   // `format` is the layout of the stream the effects will be attached to.

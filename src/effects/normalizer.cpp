@@ -1,6 +1,7 @@
 #include "effects/normalizer.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "audio/sample_access.h"
 #include "effects/piece_dispatch.h"
@@ -10,19 +11,79 @@ namespace {
 
 using namespace audio::samples;
 
+// The largest float magnitude in the piece. One running maximum would make
+// every comparison wait for the one before it; eight independent ones keep
+// the processor busy, and the largest value is the same whichever order
+// finds it (a NaN never wins a comparison, so it is passed over either way).
+float largestMagnitude(const std::byte* piece, size_t samples) {
+  constexpr size_t kLanes = 8;
+  float lanes[kLanes] = {};
+  size_t i = 0;
+  for (; i + kLanes <= samples; i += kLanes) {
+    for (size_t l = 0; l < kLanes; ++l) {
+      const float v = std::fabs(F32::getFloat(piece, i + l));
+      lanes[l] = v > lanes[l] ? v : lanes[l];
+    }
+  }
+  for (; i < samples; ++i) {
+    const float v = std::fabs(F32::getFloat(piece, i));
+    lanes[0] = v > lanes[0] ? v : lanes[0];
+  }
+  float peak = 0.0f;
+  for (const float lane : lanes) peak = lane > peak ? lane : peak;
+  return peak;
+}
+
 // The largest magnitude in the piece, on the scale the wanted gain is taken
 // against: 8-bit and 16-bit values as they are; floats times 32767, rounded
 // (ties to even). Rounding is monotonic, so the largest rounded value is the
 // rounded largest one.
 template <class Layout>
 double peakOf(const std::byte* piece, size_t samples) {
-  double peak = 0.0;
-  for (size_t i = 0; i < samples; ++i) {
-    const double v = std::abs(Layout::get(piece, i));
-    if (v > peak) peak = v;
+  if constexpr (Layout::kFloat) {
+    return std::rint(static_cast<double>(largestMagnitude(piece, samples)) * 32767.0);
+  } else {
+    double peak = 0.0;
+    for (size_t i = 0; i < samples; ++i) {
+      const double v = std::abs(Layout::get(piece, i));
+      if (v > peak) peak = v;
+    }
+    return peak;
   }
-  if constexpr (Layout::kFloat) peak = std::rint(peak * 32767.0);
-  return peak;
+}
+
+// Frame k of the piece gets the gain start - k * step, taken in double
+// precision: each sample becomes the float nearest its product.
+void rampFloat(std::byte* piece, size_t from, size_t frames, size_t channels, float start, float step) {
+  for (size_t k = from; k < frames; ++k) {
+    const double g = start - static_cast<double>(k) * step;
+    for (size_t i = k * channels, last = i + channels; i < last; ++i)
+      F32::putFloat(piece, i, static_cast<float>(g * F32::getFloat(piece, i)));
+  }
+}
+
+// The same ramp for mono and stereo, four samples at a time. Each lane does
+// the very operations of rampFloat (the gain from the frame number, the
+// product in double, rounding to float), so the samples are the same; the
+// processor just does four of them at once.
+template <size_t Channels>
+void rampFloatFours(std::byte* piece, size_t frames, float start, float step) {
+  using Float4 = float __attribute__((vector_size(16)));
+  using Double4 = double __attribute__((vector_size(32)));
+  const double first = start, slope = step;
+  const size_t samples = frames * Channels;
+  size_t i = 0;
+  // The frame number of each lane, counted up exactly (whole numbers in double).
+  Double4 frame = {0.0, static_cast<double>(1 / Channels), static_cast<double>(2 / Channels),
+                   static_cast<double>(3 / Channels)};
+  for (; i + 4 <= samples; i += 4, frame += static_cast<double>(4 / Channels)) {
+    const Double4 gain = first - frame * slope;
+    Float4 x;
+    std::memcpy(&x, piece + i * sizeof(float), sizeof x);
+    const Float4 y = __builtin_convertvector(__builtin_convertvector(x, Double4) * gain, Float4);
+    std::memcpy(piece + i * sizeof(float), &y, sizeof y);
+  }
+  rampFloat(piece, i / Channels, frames, Channels, start, step);
 }
 
 template <class Layout>
@@ -67,10 +128,18 @@ void normalizePiece(std::byte* piece, size_t bytes, const EffectFormat& format, 
   if (frames == 0 || (start == 1.0f && end == 1.0f)) return;
   // The change of gain is spread over the piece.
   const float step = static_cast<float>((static_cast<double>(start) - end) / static_cast<double>(frames));
-  for (size_t k = 0; k < frames; ++k) {
-    const double g = start - static_cast<double>(k) * step;
-    for (size_t i = k * channels, last = i + channels; i < last; ++i)
-      putTruncated<Layout>(piece, i, g * Layout::get(piece, i));
+  if constexpr (Layout::kFloat) {
+    switch (channels) {
+      case 1: rampFloatFours<1>(piece, frames, start, step); break;
+      case 2: rampFloatFours<2>(piece, frames, start, step); break;
+      default: rampFloat(piece, 0, frames, channels, start, step); break;
+    }
+  } else {
+    for (size_t k = 0; k < frames; ++k) {
+      const double g = start - static_cast<double>(k) * step;
+      for (size_t i = k * channels, last = i + channels; i < last; ++i)
+        putTruncated<Layout>(piece, i, g * Layout::get(piece, i));
+    }
   }
 }
 

@@ -21,8 +21,10 @@ namespace {
 
 // Every file the converter writes gets the effects the settings ask for at
 // that moment, on a chain of its own. The processors hold the chain's state;
-// the chain object itself is only needed while attaching.
+// the chain object itself is only needed while attaching. The converter asks
+// first whether any is on, to choose the layout of the file's stream.
 void installEffects(convert::Converter& converter, const settings::SettingsModel& settings) {
+  converter.effectsSwitchedOn = [&settings] { return effects::conversionEffectsOn(settings); };
   converter.attachEffects = [&settings](audio::Stream& feed) {
     effects::EffectChain chain(effects::EffectFormat::of(feed));
     chain.attachForConversion(feed, settings);

@@ -22,7 +22,8 @@ bool oneOf(const std::string& ext, std::initializer_list<const char*> names) {
 audio::SampleFormat layoutFor(OpenPurpose purpose, uint8_t decoder) {
   switch (purpose) {
     case OpenPurpose::Information:
-    case OpenPurpose::Playback: return audio::SampleFormat::S16;
+    case OpenPurpose::Playback:
+    case OpenPurpose::IntegerConversion: return audio::SampleFormat::S16;
     case OpenPurpose::PeakScan:
       return decoder == kDecoderModule ? audio::SampleFormat::F32 : audio::SampleFormat::S16;
     default: return audio::SampleFormat::F32;

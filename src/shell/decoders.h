@@ -35,7 +35,9 @@ enum Decoder : uint8_t {
 };
 
 // Why a stream is opened; decides its sample layout and the MIDI render rate.
-enum class OpenPurpose { Information, PeakScan, Playback, Conversion, Split, DiscImage };
+// IntegerConversion is a conversion that hands a 16-bit source to a 16-bit
+// output with nothing in between: the decoder's integers, never float.
+enum class OpenPurpose { Information, PeakScan, Playback, Conversion, IntegerConversion, Split, DiscImage };
 
 // Decoder chosen by the extension (dot included), compared in capitals. The MP4
 // group answers kDecoderMP4; the information open falls back to ALAC.

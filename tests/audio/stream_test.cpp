@@ -3,12 +3,14 @@
 // a cue-track row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "audio/sample_format.h"
 #include "shell/decoders.h"
 #include "support/test_support.h"
 
@@ -28,6 +30,42 @@ TEST(Stream, SixteenBitReadIsTheFilesOwnSamples) {
   while (size_t got = s->read(block.data(), block.size())) all.insert(all.end(), block.begin(), block.begin() + got);
   EXPECT_EQ(all, test::ffmpegDecode(fixture("lossless.flac"), "s16le"));
   EXPECT_TRUE(s->ended());
+}
+
+// Integer material of up to 16 bits reaches a 16-bit stream as the decoder's
+// own integers, from the start and after a seek to any frame; deeper material
+// is rounded from float as before, never cut off at 16 bits.
+TEST(Stream, SixteenBitLayoutTakesTheDecodersIntegers) {
+  audio::Engine engine;
+  for (const char* name : {"s16_44100_2.wav", "lossless.flac", "pack.wv", "truaudio.tta", "alac.m4a", "u8_8000_1.wav",
+                           "s24_48000_2.wav"}) {
+    SCOPED_TRACE(name);
+    auto s = createStream(engine, kDecoderPlain, fixture(name), OpenPurpose::IntegerConversion);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->format(), audio::SampleFormat::S16);
+    auto readFrom = [&](int64_t frame) {
+      EXPECT_TRUE(s->setPosition(frame * s->blockAlign()));
+      std::vector<uint8_t> all, block(19200);
+      while (size_t got = s->read(block.data(), block.size()))
+        all.insert(all.end(), block.begin(), block.begin() + got);
+      return all;
+    };
+    std::vector<uint8_t> expected;
+    if (std::string(name) == "s24_48000_2.wav") {
+      // The float samples, rounded to the nearest 16-bit value.
+      const auto f = test::ffmpegDecode(fixture(name), "f32le");
+      expected.resize(f.size() / 2);
+      audio::convertFromFloat(reinterpret_cast<const float*>(f.data()), f.size() / 4, audio::SampleFormat::S16,
+                              expected.data());
+    } else {
+      expected = test::ffmpegDecode(fixture(name), "s16le");
+    }
+    EXPECT_TRUE(readFrom(0) == expected);
+    const int64_t middle = s->length() / s->blockAlign() / 2 + 7;
+    const auto tail = readFrom(middle);
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), expected.begin() + middle * s->blockAlign(), expected.end()));
+    EXPECT_EQ(tail.size(), expected.size() - static_cast<size_t>(middle * s->blockAlign()));
+  }
 }
 
 TEST(Stream, BytesAndSeconds) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "audio/stream.h"
 #include "effect_samples.h"
@@ -102,3 +105,38 @@ TEST_F(EffectChainTest, NormalizerAttachedAgainStartsFromGainOne) {
 }
 
 }  // namespace
+
+// Whether a conversion has effects is answered before its stream opens; the
+// answer must match what the conversion then attaches, setting by setting.
+TEST_F(EffectChainTest, EffectsOnAgreesWithWhatAConversionAttaches) {
+  struct Case {
+    const char* what;
+    std::function<void(settings::SettingsModel&)> set;
+    bool on;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](settings::SettingsModel&) {}, false},
+      {"normalize (on at the first run)", [](settings::SettingsModel& s) { s.setCheck("cnorm", true); }, true},
+      {"low pass", [](settings::SettingsModel& s) { s.setCheck("clowpass", true); }, true},
+      {"high pass", [](settings::SettingsModel& s) { s.setCheck("chighpass", true); }, true},
+      {"band pass", [](settings::SettingsModel& s) { s.setCheck("cbandpass", true); }, true},
+      {"equalizer", [](settings::SettingsModel& s) { s.setCheck("ceq", true); }, true},
+      {"gain without the equalizer", [](settings::SettingsModel& s) { s.setSlider("bargain", -3); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir own;
+    settings::SettingsModel s{own.path() / "qorv", own.path().string() + "/"};
+    s.setCheck("cnorm", false);
+    c.set(s);
+    auto stream = tone(0.5);
+    EffectChain chain({16, kRate, 2});
+    chain.attachForConversion(*stream, s);
+    bool attached = false;
+    for (Effect e :
+         {Effect::LowPass, Effect::HighPass, Effect::BandPass, Effect::Equalizer, Effect::Gain, Effect::Normalize})
+      attached = attached || chain.handle(e) != 0;
+    EXPECT_EQ(attached, c.on);
+    EXPECT_EQ(conversionEffectsOn(s), c.on);
+  }
+}
