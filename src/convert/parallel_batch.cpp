@@ -9,6 +9,7 @@
 
 #include "convert/conversion_parts.h"
 #include "convert/converter.h"
+#include "shell/list_texts.h"
 
 namespace sondrel::convert {
 namespace {
@@ -113,6 +114,9 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
     // file still converting, the total bar every file's share.
     size_t taken = 0;
     while (taken < jobs.size()) {
+      // The window's events first: a Cancel pressed now stops the files
+      // before their first block.
+      port_.processEvents();
       {
         std::unique_lock lock(mutex);
         changed.wait_for(lock, std::chrono::milliseconds(20));
@@ -134,13 +138,13 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
         recordOutput(job.row, job.item, job.caption, job.output, job.options.format, nullptr, job.verified);
       }
       if (taken < jobs.size()) {
-        if (taken != before) showFile(jobs[taken]->item.fileName);
+        // Only the label: a window closed by Cancel stays closed.
+        if (taken != before) progress_.setFileLabel("Convert File:" + shell::fileNameOf(jobs[taken]->item.fileName));
         int running = 0;
         for (size_t k = taken; k < jobs.size(); ++k) running += jobs[k]->percent;
         progress_.setFileProgress(jobs[taken]->percent);
         progress_.setTotalProgress(progressBase_ + running);
       }
-      port_.processEvents();
     }
   }
   if (cancelRequested_) port_.setStatus(0, "User Cancel Converting");

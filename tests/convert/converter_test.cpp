@@ -474,13 +474,18 @@ TEST_F(ConvertFixture, AFailingFileAmongFilesAtOnceFailsAlone) {
 TEST_F(ConvertFixture, CancelStopsEveryFileRunningAtOnce) {
   settings.setNumber("spinjobs", 3);
   for (const char* name : {"a", "b", "c", "d", "e"}) list.addFile(copy("sweep20.flac", std::string(name) + ".flac"));
-  std::vector<std::string> labels;
   int highest = 0;
   progress.onProgress = [&] {
     highest = std::max(highest, progress.total);
-    if (progress.file >= 20) converter->cancel();
+    if (progress.file >= 20 && progress.shown) {
+      // What the window's Cancel does: the batch stops and the window closes.
+      converter->cancel();
+      progress.shown = false;
+    }
   };
   converter->ConvertChecked(OutputFormat::Mp3);
+  // Files finishing after the Cancel do not bring the window back.
+  EXPECT_FALSE(progress.shown);
   // Every encoder program has ended and been waited for.
   EXPECT_EQ(childProcesses(), 0);
   EXPECT_EQ(port.status[0], "User Cancel Converting");

@@ -200,7 +200,7 @@ TEST_F(MainWindowTest, ConvertsCheckedRowsWithTheProgressWindow) {
 TEST_F(MainWindowTest, EscapeLeavesTheMainWindowUsable) {
   session::Session session;
   test::TempDir sources;
-  const std::string longSource = test::writeToneWav(sources.file("long.wav"), 0.5, 40);
+  const std::string longSource = test::writeToneWav(sources.file("long.wav"), 0.5, 120);
   gui::Tfrmmain w(session, {QString::fromStdString(fixture("lossless.flac"))});
   w.show();
   test::TempDir out;
@@ -219,7 +219,15 @@ TEST_F(MainWindowTest, EscapeLeavesTheMainWindowUsable) {
   // While converting, Esc cancels: the rows are unticked and counted so.
   w.fileList().addFile(longSource);
   find<QAction>(w, "SelectAll1")->trigger();
-  QTimer::singleShot(50, progress, [progress] { QTest::keyClick(progress, Qt::Key_Escape); });
+  // Esc as soon as the window shows: a conversion this short may not last
+  // longer than any fixed wait.
+  QTimer escape;
+  QObject::connect(&escape, &QTimer::timeout, progress, [&escape, progress] {
+    if (!progress->isVisible()) return;
+    escape.stop();
+    QTest::keyClick(progress, Qt::Key_Escape);
+  });
+  escape.start(0);
   find<QAction>(w, "ConverttoWAVE2")->trigger();
   EXPECT_FALSE(progress->isVisible());
   EXPECT_TRUE(w.isEnabled());
