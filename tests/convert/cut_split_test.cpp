@@ -8,6 +8,7 @@
 #include "convert/converter.h"
 #include "shell/decoders.h"
 #include "support/recording_port.h"
+#include "image_track.h"
 #include "support/test_support.h"
 
 using namespace sondrel;
@@ -64,23 +65,7 @@ struct CutSplit : ::testing::Test {
   }
   Bytes decoded(const std::string& name) { return test::ffmpegDecode(outDir + name, "s16le"); }
 
-  // Track `start` s to `start + length` s of the image whose second n holds 32 n.
-  int addImageTrack(int start, int length) {
-    shell::FileRow row;
-    row.caption = "Track at " + std::to_string(start);
-    row.item = std::make_unique<shell::TAudioItem>();
-    row.item->rowKind = shell::RowKind::CueTrack;
-    row.item->decoder = shell::kDecoderFLAC;
-    row.item->fileName = fixture("image612.flac");
-    row.item->duration = 612.5;
-    row.item->sampleRate = 8000;
-    row.item->channels = 1;
-    row.item->bitsPerSample = 16;
-    row.item->trackStart = start;
-    row.item->trackLength = length;
-    list.appendRow(std::move(row));
-    return list.rowCount() - 1;
-  }
+  int addImageTrack(int start, int length) { return test::addImageTrack(list, start, length, false); }
   void wavAtImageLayout() {
     settings.setList("wavsamplecom", 0);   // 8000 Hz
     settings.setList("wavchannelcom", 0);  // mono

@@ -13,6 +13,7 @@
 #include "shell/decoders.h"
 #include "support/recording_port.h"
 #include "support/silent_progress.h"
+#include "image_track.h"
 #include "support/test_support.h"
 
 using namespace sondrel;
@@ -65,24 +66,7 @@ struct IntegerPath : ::testing::Test {
     return {outputs[0], outputs[1]};
   }
 
-  // A track of the disc image (8000 Hz mono, second n holds 32 n).
-  int addImageTrack(int start, int length) {
-    shell::FileRow row;
-    row.caption = "Track at " + std::to_string(start);
-    row.item = std::make_unique<shell::TAudioItem>();
-    row.item->rowKind = shell::RowKind::CueTrack;
-    row.item->decoder = shell::kDecoderFLAC;
-    row.item->fileName = fixture("image612.flac");
-    row.item->duration = 612.5;
-    row.item->sampleRate = 8000;
-    row.item->channels = 1;
-    row.item->bitsPerSample = 16;
-    row.item->trackStart = start;
-    row.item->trackLength = length;
-    row.checked = true;
-    list.appendRow(std::move(row));
-    return list.rowCount() - 1;
-  }
+  int addImageTrack(int start, int length) { return test::addImageTrack(list, start, length, true); }
 };
 
 TEST_F(IntegerPath, WholeFilesAreTheFloatLayoutsFilesAndFFmpegsSamples) {
