@@ -8,7 +8,7 @@
 #include "convert/converter.h"
 #include "shell/decoders.h"
 #include "support/recording_port.h"
-#include "image_track.h"
+#include "support/image_track.h"
 #include "support/test_support.h"
 
 using namespace sondrel;

@@ -13,7 +13,7 @@
 #include "shell/decoders.h"
 #include "support/recording_port.h"
 #include "support/silent_progress.h"
-#include "image_track.h"
+#include "support/image_track.h"
 #include "support/test_support.h"
 
 using namespace sondrel;

@@ -18,6 +18,7 @@
 #include "settings/settings_host.h"
 #include "settings/settings_model.h"
 #include "shell/file_list.h"
+#include "support/image_track.h"
 #include "support/recording_port.h"
 #include "support/test_support.h"
 
@@ -78,23 +79,8 @@ struct PlayerFixture : ::testing::Test {
     return list.rowCount() - 1;
   }
 
-  // A row for one track of a single-file sheet: `start` and `length` in seconds.
-  int addCueTrack(const std::string& path, int start, int length) {
-    shell::FileRow row;
-    row.caption = "Track at " + std::to_string(start);
-    row.item = std::make_unique<shell::TAudioItem>();
-    row.item->rowKind = shell::RowKind::CueTrack;
-    row.item->decoder = 3;
-    row.item->fileName = path;
-    row.item->duration = 612.5;
-    row.item->sampleRate = 8000;
-    row.item->channels = 1;
-    row.item->bitsPerSample = 16;
-    row.item->trackStart = start;
-    row.item->trackLength = length;
-    list.appendRow(std::move(row));
-    return list.rowCount() - 1;
-  }
+  // A row for one track of the disc image: `start` and `length` in seconds.
+  int addImageTrack(int start, int length) { return test::addImageTrack(list, start, length); }
 
   // One device block, then whatever was handed over to this thread.
   void pumpBlock() {

@@ -44,7 +44,7 @@ TEST_F(PlayerHears, TheDecodedFileAndThenSilence) {
 // for 3 s is heard as 3200 .. 3264 and nothing of the seconds around it.
 TEST_F(PlayerHears, OnlyTheCueTracksStretch) {
   const std::string image = fixture("image612.flac");
-  const int row = addCueTrack(image, 100, 3);
+  const int row = addImageTrack(100, 3);
   ASSERT_TRUE(player.PlayItem(row));
   pumpUntilClosed();
   const auto reference = ffmpegDecode(image, "s16le");
@@ -84,7 +84,7 @@ TEST_F(PlayerHears, PauseHoldsThePositionAndASeekWhilePausedDoesNothing) {
 // 8000 Hz mono), pixel 100 is 2 s into the track, and a press past its end
 // ends it rather than running into the next track.
 TEST_F(PlayerHears, ASeekLandsOnThePixelCountedFromTheTracksStart) {
-  const int row = addCueTrack(fixture("image612.flac"), 100, 3);
+  const int row = addImageTrack(100, 3);
   player.setBarWidth(661);
   ASSERT_TRUE(player.PlayItem(row));
   EXPECT_EQ(player.BytesPerPixel(), 320);
@@ -134,7 +134,7 @@ TEST_F(PlayModes, JustStopEndsThePlayback) {
 // would play the hundred seconds before it).
 TEST_F(PlayModes, ReplayStartsACueTrackAgainAtItsStart) {
   settings.setList("playmodecom", playback::kReplay);
-  ASSERT_TRUE(player.PlayItem(addCueTrack(fixture("image612.flac"), 100, 3)));
+  ASSERT_TRUE(player.PlayItem(addImageTrack(100, 3)));
   const size_t trackBytes = 3 * 8000 * 2;
   while (device.heard().size() < 2 * trackBytes + 2 * kBlock * 2) pumpBlock();
   EXPECT_TRUE(player.exists());
