@@ -109,15 +109,20 @@ void Converter::failed(const ConversionError& error) {
   progress_.setTotalMaximum(progress_.totalMaximum() - 100);
 }
 
-void Converter::ConvertChecked(OutputFormat format) {
+bool Converter::hasRowsToConvert() {
   if (list_.rowCount() == 0) {
     port_.showInfo("Please add audio file to list!");
-    return;
+    return false;
   }
   if (list_.checkedCount() == 0) {
     port_.showInfo("Please select audio files to convert!");
-    return;
+    return false;
   }
+  return true;
+}
+
+void Converter::ConvertChecked(OutputFormat format) {
+  if (!hasRowsToConvert()) return;
   if (!beginCommand(format, list_.checkedCount() * 100, batchCaption(format))) return;
   if (const int jobs = settings_.number("spinjobs"); jobs > 1 && list_.checkedCount() > 1) {
     ConvertCheckedAtOnce(format, jobs);

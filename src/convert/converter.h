@@ -148,6 +148,9 @@ class Converter {
   PreparedRow prepareRow(const shell::FileRow& row, OutputFormat format, const std::set<std::string>& reserved = {});
   // The progress window names the file being converted.
   void showFile(const std::string& path);
+  // False, with a message saying why, when the list is empty or no row is
+  // checked.
+  bool hasRowsToConvert();
   // The checks and counters every command starts with; false when it cannot run.
   bool beginCommand(OutputFormat format, int totalMaximum, const std::string& caption);
   void ConvertImage(const std::string& outputPath, const ConversionOptions& options);

@@ -34,14 +34,7 @@ void Converter::ConvertToCue() {
     WriteTrackCueSheet();
     return;
   }
-  if (list_.rowCount() == 0) {
-    port_.showInfo("Please add audio file to list!");
-    return;
-  }
-  if (list_.checkedCount() == 0) {
-    port_.showInfo("Please select audio files to convert!");
-    return;
-  }
+  if (!hasRowsToConvert()) return;
   if (!beginCommand(*format, list_.checkedCount() * 100, "Convert Audio Files to CUE Files")) return;
   try {
     const ConversionOptions options = readConversionOptions(settings_, *format, layout_);
