@@ -1,7 +1,5 @@
 #include "app/stop_signals.h"
 
-#include <unistd.h>
-
 #include <ctime>
 
 namespace sondrel::app {
@@ -16,6 +14,12 @@ StopSignals::StopSignals(std::function<void(int)> onStop) : onStop_(std::move(on
 StopSignals::~StopSignals() {
   watcher_.request_stop();
   watcher_.join();
+  // A repeat of a signal already answered must not end the program now.
+  if (received_) {
+    timespec none{0, 0};
+    while (sigtimedwait(&signals_, nullptr, &none) > 0) {
+    }
+  }
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
@@ -33,19 +37,12 @@ void StopSignals::watch(std::stop_token stop) {
     // A short wait, so that the end of the command is noticed too.
     timespec tick{0, 100'000'000};
     const int signal = sigtimedwait(&signals_, nullptr, &tick);
-    if (signal <= 0) continue;
-    if (received_ == 0) {
+    // Only the first counts: a signal often comes twice (timeout and
+    // service managers send it to the program and to its process group).
+    if (signal > 0 && received_ == 0) {
       received_ = signal;
       if (onStop_) onStop_(signal);
-      continue;
     }
-    // Asked twice: end now, the way the signal ends a program.
-    ::signal(signal, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    ::kill(::getpid(), signal);
   }
 }
 

@@ -1,8 +1,8 @@
 // SIGINT, SIGTERM and SIGHUP as a request to stop rather than a sudden end:
 // while a StopSignals lives, they reach only a thread of its own, which tells
 // the command (the converter stops its files, removes what is unfinished and
-// ends its encoders; the player stops). A second signal ends the program at
-// once, as it would have ended without us.
+// ends its encoders; the player stops). The stop takes a moment at most; a
+// program that must end at once is sent SIGKILL.
 #pragma once
 
 #include <signal.h>

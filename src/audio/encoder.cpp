@@ -123,18 +123,30 @@ class ErrorTail {
     text_.append(data, size);
     if (text_.size() > kKeep) text_.erase(0, text_.size() - kKeep);
   }
-  // The last line that says something; progress lines end in a carriage return.
-  std::string lastLine() const {
-    size_t end = text_.size();
-    while (end > 0) {
-      while (end > 0 && std::isspace(static_cast<unsigned char>(text_[end - 1]))) --end;
-      const size_t start = text_.find_last_of("\r\n", end == 0 ? 0 : end - 1);
-      const size_t from = start == std::string::npos ? 0 : start + 1;
-      if (end > from) return text_.substr(from, end - from);
-      if (start == std::string::npos) break;
-      end = start;
+  // The line that says what went wrong: the last one that speaks of a
+  // failure, else the last one at all (encoders print statistics after
+  // their error). Progress lines end in a carriage return.
+  std::string reason() const {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < text_.size()) {
+      size_t end = text_.find_first_of("\r\n", from);
+      if (end == std::string::npos) end = text_.size();
+      std::string line = text_.substr(from, end - from);
+      const auto blank = [](unsigned char c) { return std::isspace(c); };
+      line.erase(line.begin(), std::find_if_not(line.begin(), line.end(), blank));
+      line.erase(std::find_if_not(line.rbegin(), line.rend(), blank).base(), line.end());
+      if (!line.empty()) lines.push_back(std::move(line));
+      from = end + 1;
     }
-    return {};
+    static constexpr const char* kFailureWords[] = {"error", "fail", "cannot", "can't", "unable", "no space", "denied"};
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+      std::string lower = *line;
+      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+      for (const char* word : kFailureWords)
+        if (lower.find(word) != std::string::npos) return *line;
+    }
+    return lines.empty() ? std::string() : lines.back();
   }
 
  private:
@@ -362,7 +374,7 @@ class ProgramEncoder : public StreamEncoder {
     if (!exited_) text = name_ + " stopped taking its input";
     else if (WIFSIGNALED(status_)) text = name_ + " was ended by signal " + std::to_string(WTERMSIG(status_));
     else text = name_ + " stopped with exit code " + std::to_string(WEXITSTATUS(status_));
-    const std::string said = tail_.lastLine();
+    const std::string said = tail_.reason();
     return said.empty() ? text : text + ": " + said;
   }
 

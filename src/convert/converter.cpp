@@ -513,15 +513,13 @@ Converter::WrittenOutput Converter::convertAudio(const shell::TAudioItem& item, 
 }
 
 void Converter::commitOutput(PendingOutput& file) {
+  // With "Always overwrite" the naming has already judged what stands at the
+  // name (an older file outside the list) fit to be replaced; without it,
+  // nothing is, not even a file another program made there meanwhile.
   const bool overwrite = settings_.check("coverwrite");
   for (;;) {
-    // Replacing is only ever asked for a name that the naming found free to
-    // replace: an older file outside the list.
-    std::error_code ec;
-    const bool replace = overwrite && std::filesystem::symlink_status(file.finalPath(), ec).type() !=
-                                          std::filesystem::file_type::not_found;
     std::string error;
-    switch (file.commit(replace, error)) {
+    switch (file.commit(overwrite, error)) {
       case PendingOutput::Commit::Done: return;
       case PendingOutput::Commit::Failed: throw ConversionError("Cannot write " + file.finalPath() + ": " + error);
       case PendingOutput::Commit::NameTaken: {
