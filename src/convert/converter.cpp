@@ -94,10 +94,6 @@ std::string writeError(const OutputWriter& writer, const PendingOutput& file) {
          replaced(writer.failureReason(), file.path(), file.finalPath());
 }
 
-namespace {
-
-}  // namespace
-
 Converter::Converter(const audio::Engine& engine, const settings::SettingsModel& settings, shell::FileList& list,
                      shell::UserPort& port, ProgressView& progress, std::string programFolder)
     : engine_(engine),
