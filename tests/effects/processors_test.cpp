@@ -196,7 +196,8 @@ TEST(Normalizer, ReleaseStopsAtTheGainThePieceCanTake) {
 }
 
 // A piece with one full-scale sample while the gain is 2.0: the gain falls to
-// the level within the piece, ramping from 2.0 at its first frame. The
+// the level within the piece, ramping from 2.0 at its first frame, and has
+// come down by the loud sample, which it must not lift past the level. The
 // products are truncated and the integer layouts clipped; floats are not.
 struct DropCase {
   std::string name;
@@ -226,15 +227,14 @@ TEST_P(NormalizerDrop, FallsToTheLevelWithinThePiece) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, NormalizerDrop,
     ::testing::Values(
-        // Gains 2, 1.735, 1.470, 1.205 toward 32768/32767 * 0.94.
-        DropCase{"S16", 16, {1000, 1000, 32767, 1000}, {2000, 1735, 32767, 1205},
+        // Gains 2, 1.470, then 32768/32767 * 0.94 from the loud sample on.
+        DropCase{"S16", 16, {1000, 1000, 32767, 1000}, {2000, 1470, 30801, 940},
                  static_cast<float>(32768.0 / 32767 * 0.94)},
         // A float peak counts on a scale of 32767, so float aims a hair higher.
-        DropCase{"Float", 32, {0.25, 0.25, 1.0, 0.25},
-                 {0.5, 0.25 * 1.7350072, 1.4700143, 0.25 * 1.2050215},
+        DropCase{"Float", 32, {0.25, 0.25, 1.0, 0.25}, {0.5, 0.25 * 1.4700143, 0.9400287, 0.25 * 0.9400287},
                  static_cast<float>(32768.0 / 32767 * 0.94)},
-        // Toward 128/127 * 0.94: gains 2, 1.737, 1.474, 1.211.
-        DropCase{"U8", 8, {10, 10, 127, 10}, {20, 17, 127, 12}, static_cast<float>(128.0 / 127 * 0.94)}),
+        // Toward 128/127 * 0.94: gains 2, 1.474, 0.947.
+        DropCase{"U8", 8, {10, 10, 127, 10}, {20, 14, 120, 9}, static_cast<float>(128.0 / 127 * 0.94)}),
     [](const auto& info) { return info.param.name; });
 
 // Every layout aims its peak at the level times its own full scale: a steady
@@ -252,6 +252,22 @@ TEST(Normalizer, EveryLayoutAimsAtTheLevelOfItsFullScale) {
     normalize(second.data(), second.size(), {c.bits, 8000, 1}, st);
     for (double v : unpack(c.bits, second)) ASSERT_NEAR(v, c.settled, 1e-6) << c.bits;
   }
+}
+
+// Floats are measured on a scale of 32767 but end at 1.0: at a level of
+// 100 % a float piece that peaks at full scale stays there, never past it.
+TEST(Normalizer, AtALevelOfOneHundredFloatsStopAtFullScale) {
+  NormalizerState st;
+  st.level = 1.0;
+  double peak = 0;
+  for (int i = 0; i < 10; ++i) {  // a second: well past the hold
+    std::vector<double> tone(4410);
+    for (size_t k = 0; k < tone.size(); ++k) tone[k] = std::cos(0.05 * static_cast<double>(k));
+    auto piece = pack(32, tone);
+    normalize(piece.data(), piece.size(), {32, 44100, 1}, st);
+    for (double v : unpack(32, piece)) peak = std::max(peak, std::abs(v));
+  }
+  EXPECT_EQ(peak, 1.0);
 }
 
 TEST(Normalizer, SilenceStaysSilentAndTheGainStopsAtOneHundred) {
