@@ -237,6 +237,88 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"U8", 8, {10, 10, 127, 10}, {20, 14, 120, 9}, static_cast<float>(128.0 / 127 * 0.94)}),
     [](const auto& info) { return info.param.name; });
 
+// The ramp worked out plainly, frame by frame, for a piece whose gain went
+// from `start` to `end`: frame k gets start - k * step, the change spread
+// evenly; a falling gain ends its fall at the first frame that the even
+// spread would lift above the piece's loudest sample at the new gain, and
+// holds the new gain from there.
+std::vector<double> plainRamp(const std::vector<double>& in, int bits, size_t channels, float start, float end) {
+  const size_t frames = in.size() / channels;
+  float step = static_cast<float>((static_cast<double>(start) - end) / static_cast<double>(frames));
+  size_t rampFrames = frames;
+  if (end < start) {
+    double largest = 0;
+    for (double x : in) largest = std::max(largest, std::abs(x));
+    for (size_t k = 0; k < frames && rampFrames == frames; ++k)
+      for (size_t c = 0; c < channels; ++c)
+        if (std::abs(in[k * channels + c]) * (start - static_cast<double>(k) * step) > largest * end) rampFrames = k;
+    if (rampFrames > 0 && rampFrames < frames)
+      step = static_cast<float>((static_cast<double>(start) - end) / static_cast<double>(rampFrames));
+  }
+  std::vector<double> out(in.size());
+  for (size_t k = 0; k < frames; ++k) {
+    const double g = k < rampFrames ? start - static_cast<double>(k) * step : static_cast<double>(end);
+    for (size_t c = 0; c < channels; ++c) {
+      const double y = g * in[k * channels + c];
+      out[k * channels + c] = bits == 32 ? static_cast<float>(y) : std::trunc(std::clamp(y, -32768.0, 32767.0));
+    }
+  }
+  return out;
+}
+
+struct RampCase {
+  int bits;
+  int channels;
+  bool falling;  // a loud entry pulls the gain down; otherwise it rises
+};
+
+void PrintTo(const RampCase& c, std::ostream* os) {
+  *os << layoutName(c.bits) << " " << c.channels << " channels " << (c.falling ? "falling" : "rising");
+}
+
+class NormalizerRamp : public ::testing::TestWithParam<RampCase> {};
+
+// Every channel of every frame follows the ramp, in each layout the float and
+// integer paths take, for mono and for interleaved frames of 2 and 6 channels.
+TEST_P(NormalizerRamp, EveryFrameFollowsThePlainRamp) {
+  const RampCase& c = GetParam();
+  const size_t channels = static_cast<size_t>(c.channels), frames = 1000;
+  const double fullScale = c.bits == 32 ? 1.0 : 32767.0;
+  std::vector<double> in(frames * channels);
+  for (size_t k = 0; k < frames; ++k)
+    for (size_t ch = 0; ch < channels; ++ch) {
+      // Each channel its own wave; a falling case is quiet until frame 600.
+      const double level = c.falling && k < 600 ? 0.1 : 0.9;
+      const double v = level * fullScale * std::sin(0.37 * static_cast<double>(k) + 0.9 * static_cast<double>(ch));
+      in[k * channels + ch] = c.bits == 32 ? static_cast<float>(v) : std::round(v);
+    }
+  auto piece = pack(c.bits, in);
+  const EffectFormat f{c.bits, 44100, c.channels};
+  NormalizerState st;
+  st.gain = c.falling ? 3.0f : 0.5f;
+  st.holdCount = 100000;  // past the hold: a gain that may rise does
+  const float start = st.gain;
+  normalize(piece.data(), piece.size(), f, st);
+  ASSERT_TRUE(c.falling ? st.gain < 1.1f : st.gain > 0.52f) << st.gain;
+  const auto out = unpack(c.bits, piece);
+  const auto expected = plainRamp(in, c.bits, channels, start, st.gain);
+  for (size_t i = 0; i < out.size(); ++i)
+    ASSERT_EQ(out[i], expected[i]) << "frame " << i / channels << " channel " << i % channels;
+}
+
+std::vector<RampCase> rampCases() {
+  std::vector<RampCase> cases;
+  for (int bits : {16, 32})
+    for (int channels : {1, 2, 6})
+      for (bool falling : {false, true}) cases.push_back({bits, channels, falling});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, NormalizerRamp, ::testing::ValuesIn(rampCases()), [](const auto& info) {
+  const RampCase& c = info.param;
+  return layoutName(c.bits) + "_" + std::to_string(c.channels) + "Channels_" + (c.falling ? "Falling" : "Rising");
+});
+
 // Every layout aims its peak at the level times its own full scale: a steady
 // full-scale piece ends at 0.94 of it.
 TEST(Normalizer, EveryLayoutAimsAtTheLevelOfItsFullScale) {
