@@ -105,10 +105,12 @@ void fuzzSettingsFile(std::string_view bytes, const std::string& scratch) {
     std::ofstream out(folder / "qorv.ini", std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  settings::SettingsModel loaded(folder, scratch + "/music/");
+  // Copies of one model as built, since building one is slow, and the same.
+  static const settings::SettingsModel asBuilt(folder, scratch + "/music/");
+  settings::SettingsModel loaded = asBuilt;
   loaded.load();
   if (!loaded.save().ok) broken("the settings can be saved");
-  settings::SettingsModel again(folder, scratch + "/music/");
+  settings::SettingsModel again = asBuilt;
   again.load();
   if (statesOf(again) != statesOf(loaded)) broken("saved settings load back as they were");
 }
