@@ -29,6 +29,9 @@ TEST(CueText, LineEndsMarksAndEncodings) {
   const std::string be("\xFE\xFF\0x\0\xE9\0\n\0y", 10);
   EXPECT_EQ(cueSheetLines(le), (std::vector<std::string>{"x\xC3\xA9", "y"}));
   EXPECT_EQ(cueSheetLines(be), (std::vector<std::string>{"x\xC3\xA9", "y"}));
+  // A byte-order mark of UTF-16 after that of UTF-8 is no mark; the detector
+  // calls the line UTF-16, which no line can be: Windows-1252.
+  EXPECT_EQ(cueSheetLines("\xEF\xBB\xBF\xFF\xFE"), std::vector<std::string>{"\xC3\xBF\xC3\xBE"});
 }
 
 TEST(CueParse, DiscDataAndTracks) {
