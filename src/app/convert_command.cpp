@@ -123,6 +123,7 @@ int convertCommand(const CommandLine& line) {
 
   const CheckedPaths paths = checkPaths(line.operands(), std::cerr);
   session.addPaths(paths.usable);
+  const bool anyRefused = reportRefusedFiles(session.fileList(), std::cerr);
   auto& converter = session.converter();
   if (out) {
     std::error_code ec;
@@ -143,7 +144,7 @@ int convertCommand(const CommandLine& line) {
   } else {
     allDone = convertCuts(session, progress, cut, format->second);
   }
-  return allDone && !paths.anyUnusable ? 0 : 1;
+  return allDone && !paths.anyUnusable && !anyRefused ? 0 : 1;
 }
 
 }  // namespace sondrel::app

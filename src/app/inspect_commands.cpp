@@ -19,12 +19,13 @@ int listCommand(const CommandLine& line) {
   session.attach(&port, nullptr);
   session.addPaths(paths.usable);
   const auto& list = session.fileList();
+  const bool anyRefused = reportRefusedFiles(list, std::cerr);
   for (int i = 0; i < list.rowCount(); ++i) {
     const auto& row = list.row(i);
     std::cout << row.caption << '\t' << row.lengthText << '\t' << row.sizeText << '\t' << row.typeText << '\t'
               << row.infoText << '\n';
   }
-  return paths.anyUnusable ? 1 : 0;
+  return paths.anyUnusable || anyRefused ? 1 : 0;
 }
 
 int infoCommand(const CommandLine& line) {

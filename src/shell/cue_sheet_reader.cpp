@@ -93,8 +93,12 @@ bool CueSheetReader::addEmbeddedCue(const std::string& path) {
 
 std::optional<CueSheetReader::AudioFacts> CueSheetReader::openAudio(const std::string& path) {
   cueAudioFile_ = path;
-  const auto info = readStreamInfo(engine_, extensionOf(path), path);
-  if (!info) return std::nullopt;
+  std::string refusal;
+  const auto info = readStreamInfo(engine_, extensionOf(path), path, &refusal);
+  if (!info) {
+    list_.refuse(path, std::move(refusal));
+    return std::nullopt;
+  }
   return AudioFacts{path, *info, FileSizeText(path)};
 }
 
