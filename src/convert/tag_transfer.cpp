@@ -5,7 +5,6 @@
 #include "formats/tag_writer.h"
 #include "settings/settings_model.h"
 #include "shell/cue_sheet_reader.h"
-#include "shell/user_port.h"
 
 namespace sondrel::convert {
 
@@ -29,9 +28,9 @@ formats::FileInfo TagTransfer::BuildFileInfo(const shell::TAudioItem& row, const
   return info;
 }
 
-void TagTransfer::TransferTags(OutputFormat format, const shell::TAudioItem& source, const std::string& caption,
-                               const std::string& outputPath) const {
-  if (!settings_.check("ctag")) return;
+std::string TagTransfer::TransferTags(OutputFormat format, const shell::TAudioItem& source, const std::string& caption,
+                                      const std::string& outputPath) const {
+  if (!settings_.check("ctag")) return {};
   // A cue-sheet track carries its sheet's values; a file every field of its
   // most complete tag, whichever tag the property window shows first.
   formats::TagSummary values;
@@ -43,13 +42,13 @@ void TagTransfer::TransferTags(OutputFormat format, const shell::TAudioItem& sou
     // A kind of file without a tag system of its own (AC-3) that holds no tag
     // gives nothing; a tagless file of a tagged kind gives its empty fields.
     const bool anyTag = !tags.values.kind.empty();
-    if (!tags.readable || (!anyTag && tags.formatTarget == formats::target::kNone)) return;
+    if (!tags.readable || (!anyTag && tags.formatTarget == formats::target::kNone)) return {};
     values = tags.values;
     sourceTarget = tags.formatTarget;
   }
   const int number = formatNumber(format);
   const int target = formats::transferTarget(number, outputPath);
-  if (target == formats::target::kNone) return;
+  if (target == formats::target::kNone) return {};
 
   formats::TagWrite write;
   write.values = values;
@@ -65,7 +64,7 @@ void TagTransfer::TransferTags(OutputFormat format, const shell::TAudioItem& sou
   // whole text in any script.
   if (failure.empty() && target == formats::target::kMp3Id3v1)
     failure = formats::writeTags(formats::target::kMp3Id3v2, outputPath, write);
-  if (!failure.empty()) port_.showError(failure);
+  return failure;
 }
 
 }  // namespace sondrel::convert
