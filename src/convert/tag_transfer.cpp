@@ -1,6 +1,7 @@
 #include "convert/tag_transfer.h"
 
 #include "formats/file_info.h"
+#include "formats/source_tags.h"
 #include "formats/tag_writer.h"
 #include "settings/settings_model.h"
 #include "shell/cue_sheet_reader.h"
@@ -30,19 +31,32 @@ formats::FileInfo TagTransfer::BuildFileInfo(const shell::TAudioItem& row, const
 std::string TagTransfer::TransferTags(OutputFormat format, const shell::TAudioItem& source, const std::string& caption,
                                       const std::string& outputPath) const {
   if (!settings_.check("ctag")) return {};
-  const formats::FileInfo info = BuildFileInfo(source, caption);
-  if (info.target == formats::target::kNone) return {};
+  // A cue-sheet track carries its sheet's values; a file every field of its
+  // most complete tag, whichever tag the property window shows first.
+  formats::TagSummary values;
+  int sourceTarget = formats::target::kCueTrack;
+  if (source.rowKind == shell::RowKind::CueTrack) {
+    values = BuildFileInfo(source, caption).tags;
+  } else {
+    const formats::SourceTags tags = formats::readSourceTags(source.fileName);
+    // A kind of file without a tag system of its own (AC-3) that holds no tag
+    // gives nothing; a tagless file of a tagged kind gives its empty fields.
+    const bool anyTag = !tags.values.kind.empty();
+    if (!tags.readable || (!anyTag && tags.formatTarget == formats::target::kNone)) return {};
+    values = tags.values;
+    sourceTarget = tags.formatTarget;
+  }
   const int number = formatNumber(format);
   const int target = formats::transferTarget(number, outputPath);
   if (target == formats::target::kNone) return {};
 
   formats::TagWrite write;
-  write.values = info.tags;
-  if (info.tags.track) write.track = info.tags.track;
+  write.values = values;
+  if (values.track) write.track = values.track;
   // Into the same tag system the source's other items come along; into any
   // other, the tag starts empty.
-  const bool sameSystem = formats::formatOfTarget(info.target) == number &&
-                          (info.target == formats::target::kMp4) == (target == formats::target::kMp4);
+  const bool sameSystem = formats::formatOfTarget(sourceTarget) == number &&
+                          (sourceTarget == formats::target::kMp4) == (target == formats::target::kMp4);
   if (sameSystem) write.startFrom = source.fileName;
 
   std::string failure = formats::writeTags(target, outputPath, write);

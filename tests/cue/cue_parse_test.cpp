@@ -116,6 +116,23 @@ TEST(CueTimes, ExactStretchesJoinAndTheLastRunsToTheEnd) {
   EXPECT_EQ(span(2).length, 71);  // the whole seconds stay for the row's texts
 }
 
+// A sheet may name times past the end of its file (one made for another rip
+// of the disc): no track reaches past the end, and one that starts after it
+// is marked so that the reader can say which.
+TEST(CueTimes, NoStretchReachesPastTheEndOfTheFile) {
+  const CueSheetSlot s = parse(
+      "FILE \"i.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:50:00\n"
+      "TRACK 03 AUDIO\nINDEX 01 95:49:00\n");
+  const auto span = [&](size_t i) { return trackSpan(s, i, CueVariant::File, 60.5); };
+  EXPECT_EQ(span(1).span->length, 10);
+  EXPECT_EQ(span(1).span->endFrame, -1);  // to the end of the file
+  EXPECT_FALSE(span(1).startsAfterEnd);
+  EXPECT_EQ(span(2).span->length, 0);
+  EXPECT_TRUE(span(2).startsAfterEnd);
+  EXPECT_FALSE(span(0).startsAfterEnd);
+  EXPECT_EQ(span(0).span->endFrame, 50 * 75);
+}
+
 TEST(CueTimes, TrackSpansOfAnImage) {
   CueSheetSlot s = parse(
       "FILE \"i.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 04:10:00\n"
