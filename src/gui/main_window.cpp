@@ -594,11 +594,9 @@ void Tfrmmain::GotoOutPutFolder1Click() {
 void Tfrmmain::SetOutPutFolder1Click() {
   const QString folder =
       QFileDialog::getExistingDirectory(this, "Select output folder", QString::fromStdString(outputFolder_));
-  if (folder.isEmpty()) return;
-  outputFolder_ = folder.toStdString();
-  settings().setText("efolder", outputFolder_);
-  converter().setOutputFolder(outputFolder_);
-  setStatus(2, "Output Folder:" + outputFolder_);
+  // The setting tells the session, which moves the converter and then this
+  // window's status bar.
+  if (!folder.isEmpty()) settings().setText("efolder", folder.toStdString());
 }
 
 void Tfrmmain::convertTo(convert::OutputFormat format) {
@@ -622,7 +620,7 @@ void Tfrmmain::Convert1Click() {
 }
 
 void Tfrmmain::btnoptionClick() {
-  if (!frmoption_) frmoption_ = new Tfrmoption(settings(), *this, this);
+  if (!frmoption_) frmoption_ = new Tfrmoption(settings(), this);
   frmoption_->exec();
 }
 
