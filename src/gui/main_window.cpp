@@ -105,7 +105,9 @@ void Tfrmmain::FormCreate() {
   keepToolBarWhole();
 
   connect(audiolist_, &QAbstractItemView::clicked, this, [this] { audiolistClick(); });
-  connect(audiolist_, &QAbstractItemView::doubleClicked, this, [this] { actions_["Play1"]->trigger(); });
+  // Straight to the handler: the pop-up's own item is disabled whenever the
+  // pop-up last opened on no row.
+  connect(audiolist_, &QAbstractItemView::doubleClicked, this, &Tfrmmain::btnplayClick);
   connect(model_, &FileListModel::checkToggled, this, [this] { audiolistClick(); });
   connect(audiolist_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     syncSelectionToList();
@@ -138,6 +140,8 @@ void Tfrmmain::FormCreate() {
   qApp->installEventFilter(this);
 
   connect(actions_["Play1"], &QAction::triggered, this, &Tfrmmain::btnplayClick);
+  connect(buttons_["btnplay"], &QToolButton::clicked, this, &Tfrmmain::btnplayClick);
+  connect(buttons_["btnprop"], &QToolButton::clicked, this, &Tfrmmain::btnpropClick);
   connect(buttons_["btnpause"], &QToolButton::clicked, this, &Tfrmmain::btnpauseClick);
   connect(buttons_["btnstop"], &QToolButton::clicked, this, &Tfrmmain::btnstopClick);
   connect(positionBar_, &PositionBar::pressed, this, &Tfrmmain::PBMouseDown);
@@ -273,9 +277,11 @@ void Tfrmmain::buildMenus() {
   connect(actions_["Convert1"], &QAction::triggered, this, &Tfrmmain::Convert1Click);
   connect(actions_["ConverttoCUE1"], &QAction::triggered, this, &Tfrmmain::ConverttoCUE1Click);
 
-  // The menu items and the tool buttons of the same command share a handler.
-  connect(actions_["Property2"], &QAction::triggered, actions_["Property1"], &QAction::trigger);
-  connect(actions_["Property1"], &QAction::triggered, this, &Tfrmmain::btnpropClick);
+  // The menu items and the tool buttons of the same command share a handler,
+  // each connected to it on its own: an item of the list's pop-up follows the
+  // pop-up's enabling, which must not reach the main menu or the tool bar.
+  for (const char* name : {"Property1", "Property2"})
+    connect(actions_[name], &QAction::triggered, this, &Tfrmmain::btnpropClick);
   for (int i = 0; i < 10; ++i) {
     const auto popupItems = popupMenu2_->actions();
     for (QAction* item : popupItems)
@@ -338,10 +344,10 @@ void Tfrmmain::buildToolBar() {
   const Button buttons[] = {{"btnconvert", "Convert", "media-record", QStyle::SP_BrowserReload, nullptr},
                             {"btnadd", "Add", "list-add", QStyle::SP_DialogOpenButton, "AddFile1"},
                             {"btndel", "Delete", "list-remove", QStyle::SP_TrashIcon, "DeleteFile1"},
-                            {"btnplay", "Play", "media-playback-start", QStyle::SP_MediaPlay, "Play1"},
+                            {"btnplay", "Play", "media-playback-start", QStyle::SP_MediaPlay, nullptr},
                             {"btnpause", "Pause", "media-playback-pause", QStyle::SP_MediaPause, nullptr},
                             {"btnstop", "Stop", "media-playback-stop", QStyle::SP_MediaStop, nullptr},
-                            {"btnprop", "Property", "document-properties", QStyle::SP_FileDialogDetailedView, "Property1"},
+                            {"btnprop", "Property", "document-properties", QStyle::SP_FileDialogDetailedView, nullptr},
                             {"btnoption", "Options", "preferences-system", QStyle::SP_FileDialogListView, "Options1"},
                             {"btnhelp", "Help", "help-contents", QStyle::SP_DialogHelpButton, "ContentsandIndex1"}};
   for (const auto& b : buttons) {
