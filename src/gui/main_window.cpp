@@ -23,6 +23,7 @@
 #include "gui/about_window.h"
 #include "gui/audio_list_view.h"
 #include "gui/cut_split_view.h"
+#include "gui/eliding_label.h"
 #include "gui/file_list_model.h"
 #include "gui/open_address.h"
 #include "gui/option_window.h"
@@ -57,6 +58,7 @@ const char* const kConvertActions[] = {"ConverttoWAVE2", "Converttomp32",     "C
                                        "ConverttoAACMP41", "ConverttoCUE1"};
 const char* const kRowActions[] = {"ItemUP1", "ItemDown1", "Property2", "DeleteFile1", "cutaudio2", "SplitAudio2"};
 const char* const kRowButtons[] = {"btndel", "btnplay", "btnprop"};
+constexpr int kOutputPanelWidth = 300;
 
 }  // namespace
 
@@ -149,6 +151,8 @@ void Tfrmmain::FormCreate() {
   connect(positionBar_, &PositionBar::moved, cutSplit_, &CutSplitView::PBMouseMove);
   connect(positionBar_, &PositionBar::released, cutSplit_, &CutSplitView::PBMouseUp);
   connect(positionBar_, &PositionBar::left, cutSplit_, &CutSplitView::PBMouseLeave);
+  connect(cutSplit_, &CutSplitView::preparedChanged, this, &Tfrmmain::showPrepared);
+  connect(clearPrepared_, &QToolButton::clicked, cutSplit_, &CutSplitView::clearPrepared);
   for (const char* name : {"CutAudio1", "cutaudio2"})
     connect(actions_[name], &QAction::triggered, this, &Tfrmmain::CutAudio1Click);
   for (const char* name : {"SplitAudio1", "SplitAudio2"})
@@ -373,14 +377,39 @@ void Tfrmmain::buildToolBar() {
 
 void Tfrmmain::buildStatusBar() {
   statusBar()->setObjectName("sStatusBar1");
-  const int widths[] = {260, 150, 300};
+  const int widths[] = {260, 150, kOutputPanelWidth};
   const char* texts[] = {"Welcome to use Sondrel", "Total Selected:0", "Output folder: /"};
   for (int i = 0; i < 3; ++i) {
-    panels_[i] = new QLabel(texts[i], statusBar());
+    // The output folder may be longer than its panel: it is shortened in
+    // the middle rather than cut off.
+    panels_[i] = i == 2 ? new ElidingLabel(statusBar()) : new QLabel(statusBar());
+    panels_[i]->setText(texts[i]);
     panels_[i]->setObjectName(QString("panel%1").arg(i));
     panels_[i]->setMinimumWidth(widths[i]);
     statusBar()->addWidget(panels_[i], i == 2 ? 1 : 0);
   }
+  // A prepared cut or split outlives its window and decides what every
+  // "Convert to" converts: it is named here for as long as it holds.
+  preparedPanel_ = new ElidingLabel(statusBar());
+  preparedPanel_->setObjectName("panelprepared");
+  clearPrepared_ = new QToolButton(statusBar());
+  clearPrepared_->setObjectName("btnclearprepared");
+  clearPrepared_->setText("Clear");
+  clearPrepared_->setToolTip("Convert the checked rows again");
+  statusBar()->addPermanentWidget(preparedPanel_);
+  statusBar()->addPermanentWidget(clearPrepared_);
+  preparedPanel_->hide();
+  clearPrepared_->hide();
+}
+
+void Tfrmmain::showPrepared() {
+  const std::string text = cutSplit_->prepared().statusText();
+  preparedPanel_->setText(QString::fromStdString(text));
+  preparedPanel_->setVisible(!text.empty());
+  clearPrepared_->setVisible(!text.empty());
+  // The notice needs room more than the output folder does, which the
+  // options show in full.
+  panels_[2]->setMinimumWidth(text.empty() ? kOutputPanelWidth : 0);
 }
 
 void Tfrmmain::showEvent(QShowEvent* event) {
@@ -608,7 +637,11 @@ void Tfrmmain::SetOutPutFolder1Click() {
 void Tfrmmain::convertTo(convert::OutputFormat format) {
   // A conversion never runs beside playback.
   session_.player().StopPlayback();
-  if (!cutSplit_->convertInstead(format)) converter().ConvertChecked(format);
+  // The progress window says when it is a prepared cut or split that runs.
+  frmenc_->setCaptionNote(cutSplit_->prepared().runText());
+  const bool instead = cutSplit_->convertInstead(format);
+  frmenc_->setCaptionNote({});
+  if (!instead) converter().ConvertChecked(format);
 }
 
 void Tfrmmain::ConverttoCUE1Click() {
@@ -659,12 +692,23 @@ void Tfrmmain::About1Click() {
 
 // --- UserPort ---
 
+QWidget* Tfrmmain::messageOwner() {
+  // A box owned by a window opens above it; owned by this one it could open
+  // below a window that stays on top of it, and the program would look stuck.
+  // While a conversion runs, its messages belong to the progress window: the
+  // main window is disabled then.
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (frmenc_ && frmenc_->isVisible()) return frmenc_;
+  if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return active;
+  return this;
+}
+
 void Tfrmmain::showError(const std::string& text) {
-  QMessageBox::critical(this, "Sondrel", QString::fromStdString(text), QMessageBox::Ok);
+  QMessageBox::critical(messageOwner(), "Sondrel", QString::fromStdString(text), QMessageBox::Ok);
 }
 
 void Tfrmmain::showInfo(const std::string& text) {
-  QMessageBox::information(this, "Sondrel", QString::fromStdString(text), QMessageBox::Ok);
+  QMessageBox::information(messageOwner(), "Sondrel", QString::fromStdString(text), QMessageBox::Ok);
 }
 
 void Tfrmmain::setStatus(int panel, const std::string& text) {
