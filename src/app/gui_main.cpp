@@ -1,13 +1,20 @@
 // sondrel: the desktop program.
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdlib>
 
 #include "audio/engine.h"
 #include "gui/main_window.h"
+#include "gui/progress_window.h"
+#include "gui/quit_on_signals.h"
 #include "gui/splash_window.h"
 #include "session/session.h"
 
 int main(int argc, char** argv) {
+  // The sound library would otherwise take SIGTERM and SIGINT for itself and
+  // only queue an event this program never reads: `kill` would do nothing.
+  // The program handles both below, as a close of its window.
+  setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Sondrel");
   QApplication::setApplicationDisplayName("Sondrel");
@@ -35,6 +42,14 @@ int main(int argc, char** argv) {
   QStringList files = QApplication::arguments();
   files.removeFirst();
   sondrel::gui::Tfrmmain main(session, files, &splash);
+  // A signal ends the program as closing the window does, also while a dialog
+  // is open or a conversion runs: the conversion is cancelled first, so the
+  // file being written is closed as Cancel closes it, not cut off mid-block.
+  const sondrel::gui::QuitOnSignals quitOnSignals([&main] {
+    if (auto* progress = main.progressWindow(); progress && progress->isVisible()) progress->btncancelClick();
+    QApplication::closeAllWindows();
+    QApplication::quit();
+  });
   main.show();
   return QApplication::exec();
 }
