@@ -80,6 +80,9 @@ class CutSplitView : public QObject {
   // Drops what prepared() names: the cut's selection (the view stays open) or
   // the split (its editor closes); the next command converts the next thing.
   void clearPrepared();
+  // Announces prepared() when it changed; also for a change of the setting
+  // that decides between the selection and the rest of the row.
+  void notePrepared();
 
   bool CutViewOpen() const { return cutViewOpen_; }
   bool SplitMarkersShown() const { return splitMarkersShown_; }
@@ -95,7 +98,6 @@ class CutSplitView : public QObject {
  private:
   // The list releases a row's record: a view holding it lets go first.
   void rowReleased(const shell::TAudioItem* item);
-  void notePrepared();
   int rowOf(const shell::TAudioItem* item) const;
   void OpenCutView(int row);
   void closeCutView();

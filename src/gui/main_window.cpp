@@ -59,6 +59,9 @@ const char* const kConvertActions[] = {"ConverttoWAVE2", "Converttomp32",     "C
 const char* const kRowActions[] = {"ItemUP1", "ItemDown1", "Property2", "DeleteFile1", "cutaudio2", "SplitAudio2"};
 const char* const kRowButtons[] = {"btndel", "btnplay", "btnprop"};
 constexpr int kOutputPanelWidth = 300;
+// At most what the status bar has left beside the other panels at the
+// window's smallest width; a wider window shows the notice whole.
+constexpr int kPreparedPanelWidth = 230;
 
 }  // namespace
 
@@ -410,6 +413,8 @@ void Tfrmmain::showPrepared() {
   // The notice needs room more than the output folder does, which the
   // options show in full.
   panels_[2]->setMinimumWidth(text.empty() ? kOutputPanelWidth : 0);
+  preparedPanel_->setMinimumWidth(
+      std::min(preparedPanel_->fontMetrics().horizontalAdvance(preparedPanel_->text()), kPreparedPanelWidth));
 }
 
 void Tfrmmain::showEvent(QShowEvent* event) {
@@ -730,5 +735,11 @@ void Tfrmmain::skinChanged(const std::string& name, int hue) {
 }
 
 void Tfrmmain::information(const std::string& text) { showInfo(text); }
+
+void Tfrmmain::settingChanged(const std::string& control) {
+  // The default cut action decides whether a prepared cut keeps its
+  // selection or the rest of the row, which the status bar says.
+  if (control == "cpartcom" && cutSplit_) cutSplit_->notePrepared();
+}
 
 }  // namespace sondrel::gui

@@ -68,6 +68,7 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   void outputFolderChanged(const std::string& folder) override;
   void skinChanged(const std::string& name, int hue) override;
   void information(const std::string& text) override;
+  void settingChanged(const std::string& control) override;
 
  public slots:
   void btnaddClick();

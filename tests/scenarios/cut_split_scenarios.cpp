@@ -88,6 +88,12 @@ TEST_F(PreparedScenario, AFinishedCutIsNamedUntilCleared) {
   const std::string named = preparedText();
   EXPECT_EQ(named.rfind("Cut prepared: tone.wav, ", 0), 0u) << named;
   EXPECT_NE(named.find(" to "), std::string::npos) << named;
+  // "Convert Invert Select Part" as the default cut action: the rest of the
+  // row is what would be converted, and the notice says so at once.
+  desk.session().settings().setList("cpartcom", 1);
+  EXPECT_EQ(preparedText(), "Cut prepared: tone.wav, all but " + named.substr(named.find(", ") + 2));
+  desk.session().settings().setList("cpartcom", 0);
+  EXPECT_EQ(preparedText(), named);
 
   const std::string caption = convert("ConverttoWAVE2");
   EXPECT_NE(caption.find("cut of tone.wav, "), std::string::npos) << caption;

@@ -157,12 +157,17 @@ TEST_P(SignalScenario, TheSignalClosesTheProgram) {
   const std::string main = program.window("^Sondrel$");
   ASSERT_FALSE(main.empty()) << "the main window never showed";
   if (GetParam().optionsOpen) {
-    // Preference > Options from the keyboard, as a person might.
-    test::run({"xdotool", "windowactivate", "--sync", main});
-    test::run({"xdotool", "key", "--clearmodifiers", "alt+p"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    test::run({"xdotool", "key", "Return"});
-    ASSERT_FALSE(program.window("^Options").empty()) << "the options window never showed";
+    // Preference > Options from the keyboard, as a person might; again when
+    // the keys came before the menu bar was ready for them.
+    std::string options;
+    for (int attempt = 0; attempt < 3 && options.empty(); ++attempt) {
+      test::run({"xdotool", "windowactivate", "--sync", main});
+      test::run({"xdotool", "key", "--clearmodifiers", "alt+p"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      test::run({"xdotool", "key", "Return"});
+      options = program.window("^Options", 3);
+    }
+    ASSERT_FALSE(options.empty()) << "the options window never showed";
   }
   saveScreen(std::string("before-") + GetParam().name);
   EXPECT_EQ(program.endWith(GetParam().signal), 0) << "-1: the program ignored the signal";
