@@ -1,3 +1,4 @@
+#include <atomic>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -5,6 +6,7 @@
 #include "app/commands.h"
 #include "app/path_check.h"
 #include "app/setting_overrides.h"
+#include "app/stop_signals.h"
 #include "app/terminal.h"
 #include "app/time_stamps.h"
 #include "convert/converter.h"
@@ -36,10 +38,12 @@ void printOutputs(const convert::Converter& converter) {
 // A cut or a split, row by row, as the window does it for its one row.
 bool convertCuts(session::Session& session, TerminalProgress& progress, const Cut& cut, OutputFormat format) {
   auto& converter = session.converter();
+  // One command of the user: no file overwrites another's tracks.
+  const convert::Converter::Run run(converter);
   const auto& list = session.fileList();
   const int rows = list.rowCount();
   bool allDone = rows > 0;
-  for (int row = 0; row < rows; ++row) {
+  for (int row = 0; row < rows && !converter.aborted(); ++row) {
     const shell::TAudioItem& item = *list.row(row).item;
     size_t expected = 1;
     if (cut.split) {
@@ -107,6 +111,12 @@ int convertCommand(const CommandLine& line) {
   if (out && out->empty()) return usageError("--out takes a folder", &command);
   if ((cut.split || cut.stretch) && toCue) return usageError("--to cue makes one image; it takes no cut", &command);
 
+  // A signal stops the files being written and removes what they left
+  // unfinished; the outputs already complete stay and are printed.
+  std::atomic<convert::Converter*> running = nullptr;
+  StopSignals signals([&running](int) {
+    if (convert::Converter* converter = running) converter->abort();
+  });
   // The front end outlives the session that talks through it.
   TerminalPort port;
   TerminalProgress progress;
@@ -124,6 +134,8 @@ int convertCommand(const CommandLine& line) {
   const CheckedPaths paths = checkPaths(line.operands(), std::cerr);
   session.addPaths(paths.usable);
   auto& converter = session.converter();
+  running = &converter;
+  if (signals.received()) converter.abort();
   if (out) {
     std::error_code ec;
     converter.setOutputFolder(std::filesystem::absolute(*out, ec).lexically_normal().string());
@@ -142,6 +154,11 @@ int convertCommand(const CommandLine& line) {
     allDone = rows > 0 && converter.failures() == 0 && static_cast<int>(converter.outputs().size()) == rows;
   } else {
     allDone = convertCuts(session, progress, cut, format->second);
+  }
+  running = nullptr;
+  if (signals.received()) {
+    std::cerr << "Stopped by " << signals.name() << ": files not finished were removed\n";
+    return signals.exitCode();
   }
   return allDone && !paths.anyUnusable ? 0 : 1;
 }

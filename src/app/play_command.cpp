@@ -1,11 +1,12 @@
-#include <csignal>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <iostream>
+#include <thread>
 
 #include "app/commands.h"
 #include "app/path_check.h"
 #include "app/setting_overrides.h"
+#include "app/stop_signals.h"
 #include "app/terminal.h"
 #include "audio/engine.h"
 #include "playback/player.h"
@@ -29,12 +30,9 @@ std::string clockText(double seconds) {
 // Plays the rows one after another through the same player as the window,
 // with the effects of the settings, and shows the position; Ctrl-C stops.
 int playCommand(const CommandLine& line) {
-  // Ctrl-C is waited for rather than handled: blocked here, before any
-  // thread starts, it reaches only the wait below.
-  sigset_t interrupt;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+  // Ctrl-C, SIGTERM and a closed terminal stop the playing: taken here,
+  // before any thread starts, they reach only the watch the loop below asks.
+  StopSignals signals;
 
   TerminalPort port;
   session::Session session;
@@ -61,11 +59,11 @@ int playCommand(const CommandLine& line) {
     std::cout << list.row(row).caption << std::endl;
     const std::string length = clockText(player.bytesToSeconds(player.lengthBytes()));
     while (!rowEnded) {
-      timespec tick{0, 100'000'000};
-      if (sigtimedwait(&interrupt, nullptr, &tick) == SIGINT) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (signals.received()) {
         player.StopPlayback();
         if (showPosition) std::cerr << '\n';
-        return 130;
+        return signals.exitCode();
       }
       player.runPending();
       if (showPosition)

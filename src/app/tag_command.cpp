@@ -2,6 +2,7 @@
 
 #include "app/commands.h"
 #include "app/path_check.h"
+#include "app/stop_signals.h"
 #include "formats/file_info.h"
 #include "formats/tag_writer.h"
 
@@ -38,12 +39,15 @@ int tagCommand(const CommandLine& line) {
   take("genre", write.values.genre);
   take("comment", write.values.comment);
   if (track) write.track = *track;
+  // A signal during the write waits for it to end: the file is then the old
+  // one or the new one, and no temporary file is left behind.
+  const StopSignals signals;
   const std::string failure = formats::writeTags(info.target, path, write);
   if (!failure.empty()) {
     std::cerr << failure << '\n';
     return 1;
   }
-  return 0;
+  return signals.received() ? signals.exitCode() : 0;
 }
 
 }  // namespace sondrel::app

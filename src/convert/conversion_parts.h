@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "audio/sample_format.h"
 #include "audio/stream.h"
@@ -55,6 +56,11 @@ class OutputWriter {
   virtual bool write(const uint8_t* data, size_t bytes, audio::SampleFormat format) = 0;
   // Completes the file; false when it could not be finished.
   virtual bool finish() = 0;
+  // Why writing or finishing failed, in words for the user.
+  virtual std::string failureReason() const = 0;
 };
+
+// "Encoder Write Data Error" naming the output and the cause.
+std::string writeError(const OutputWriter& writer, const PendingOutput& file);
 
 }  // namespace sondrel::convert

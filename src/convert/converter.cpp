@@ -1,11 +1,14 @@
 #include "convert/converter.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
 
 #include "audio/encoder.h"
+#include "audio/media_length.h"
 #include "audio/mixer.h"
 #include "audio/stretch_source.h"
 #include "audio/wma_writer.h"
@@ -52,6 +55,7 @@ class EncoderWriter : public OutputWriter {
   explicit EncoderWriter(std::unique_ptr<audio::Encoder> encoder) : encoder_(std::move(encoder)) {}
   bool write(const uint8_t*, size_t, audio::SampleFormat) override { return encoder_->active(); }
   bool finish() override { return encoder_->stop(); }
+  std::string failureReason() const override { return encoder_->failureReason(); }
 
  private:
   std::unique_ptr<audio::Encoder> encoder_;
@@ -61,15 +65,34 @@ class WmaFileWriter : public OutputWriter {
  public:
   explicit WmaFileWriter(std::unique_ptr<audio::WmaWriter> wma) : wma_(std::move(wma)) {}
   bool write(const uint8_t* data, size_t bytes, audio::SampleFormat format) override {
-    return bytes == 0 || wma_->write(data, bytes, format);
+    return keep(bytes == 0 || wma_->write(data, bytes, format));
   }
-  bool finish() override { return wma_->close(); }
+  bool finish() override { return keep(wma_->close()); }
+  std::string failureReason() const override { return reason_; }
 
  private:
+  bool keep(bool ok) {
+    if (!ok && reason_.empty()) reason_ = errno ? std::strerror(errno) : "the WMA file could not be written";
+    return ok;
+  }
   std::unique_ptr<audio::WmaWriter> wma_;
+  std::string reason_;
 };
 
+// `text` with every `from` replaced by `to`: an encoder's or a tag writer's
+// words name the file it wrote, which is the output's temporary name.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  return text;
+}
+
 }  // namespace
+
+std::string writeError(const OutputWriter& writer, const PendingOutput& file) {
+  return "Encoder Write Data Error: " + file.finalPath() + ": " +
+         replaced(writer.failureReason(), file.path(), file.finalPath());
+}
 
 Converter::Converter(const audio::Engine& engine, const settings::SettingsModel& settings, shell::FileList& list,
                      shell::UserPort& port, ProgressView& progress, std::string programFolder)
@@ -81,18 +104,42 @@ Converter::Converter(const audio::Engine& engine, const settings::SettingsModel&
       programFolder_(std::move(programFolder)),
       outputFolder_(settings.text("efolder")) {}
 
-std::string Converter::OutputFileName(const std::string& source, const std::string& extension,
-                                      const std::set<std::string>& reserved) {
+std::string Converter::OutputFileName(const std::string& source, const std::string& extension, int plannedBefore,
+                                      const std::function<bool(const std::string&)>& alsoTaken) {
   outputFolder_ = shell::AddSlash(outputFolder_);
   if (extension.empty()) return {};
-  const auto taken = [&reserved](const std::string& path) { return reserved.count(path) > 0 || fileExists(path); };
-  // Every reserved name stands for a file counted as converted before this one.
-  const int trackIndex = convertedCount_ + static_cast<int>(reserved.size());
-  std::string result = UniqueOutputName(outputFolder_, source, extension, trackIndex, settings_.check("coverwrite"),
+  const bool overwrite = settings_.check("coverwrite");
+  const auto taken = [&](const std::string& path) {
+    return claims_.taken(path, overwrite) || (alsoTaken && alsoTaken(path));
+  };
+  std::string result = UniqueOutputName(outputFolder_, source, extension, convertedCount_ + plannedBefore, overwrite,
                                         settings_.list("namecom") == 1, taken);
   if (!makeFolder(outputFolder_))
     throw ConversionError("Cannot create " + outputFolder_, ConversionError::Scope::Batch);
+  claims_.claim(result);
   return result;
+}
+
+std::string Converter::sheetPath(const std::string& wanted) {
+  // Sheets replace an older sheet of their name, as the design of the sheet
+  // writers has it, but never a file the user handed us or one just written.
+  const size_t slash = wanted.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : wanted.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? wanted : wanted.substr(slash + 1);
+  std::string path = UniqueOutputName(folder, name, ".cue", 0, true, false,
+                                      [this](const std::string& p) { return claims_.taken(p, true); });
+  claims_.claim(path);
+  return path;
+}
+
+void Converter::protectSources() {
+  for (int i = 0; i < list_.rowCount(); ++i) {
+    const shell::TAudioItem* item = list_.row(i).item.get();
+    if (!item) continue;
+    claims_.protect(item->fileName);
+    if (sheetFileOf)
+      if (const std::string sheet = sheetFileOf(*item); !sheet.empty()) claims_.protect(sheet);
+  }
 }
 
 void Converter::cancel() {
@@ -103,10 +150,21 @@ void Converter::cancel() {
 }
 
 void Converter::failed(const ConversionError& error) {
-  port_.showError(error.what());
+  if (!error.stopped()) port_.showError(error.what());
   ++failures_;
-  // The file adds nothing to the total, so the bar still ends full.
-  progress_.setTotalMaximum(progress_.totalMaximum() - 100);
+  // The file adds nothing to the total, so the bar still ends full. What it
+  // had shown of itself goes first: a bar whose position stood above its new
+  // maximum would reset itself and never read full.
+  const int maximum = progress_.totalMaximum() - 100;
+  progress_.setTotalProgress(std::min(progressBase_, maximum));
+  progress_.setTotalMaximum(maximum);
+}
+
+void Converter::clearResults() {
+  failures_ = 0;
+  outputs_.clear();
+  outputRows_.clear();
+  verifiedOutputs_.clear();
 }
 
 bool Converter::hasRowsToConvert() {
@@ -121,12 +179,13 @@ bool Converter::hasRowsToConvert() {
   return true;
 }
 
-void Converter::ConvertChecked(OutputFormat format) {
-  if (!hasRowsToConvert()) return;
-  if (!beginCommand(format, list_.checkedCount() * 100, batchCaption(format))) return;
+bool Converter::ConvertChecked(OutputFormat format) {
+  clearResults();
+  if (!hasRowsToConvert()) return false;
+  if (!beginCommand(format, list_.checkedCount() * 100, batchCaption(format))) return false;
   if (const int jobs = settings_.number("spinjobs"); jobs > 1 && list_.checkedCount() > 1) {
     ConvertCheckedAtOnce(format, jobs);
-    return;
+    return true;
   }
   const int rows = list_.rowCount();
   for (int i = 0; i < rows && i < list_.rowCount(); ++i) {
@@ -141,21 +200,21 @@ void Converter::ConvertChecked(OutputFormat format) {
       if (e.endsBatch()) {
         // The batch is over: the status bar must not go on saying "Converting".
         port_.setStatus(0, e.what());
-        return;
+        return true;
       }
     }
   }
+  return true;
 }
 
-Converter::PreparedRow Converter::prepareRow(const shell::FileRow& row, OutputFormat format,
-                                             const std::set<std::string>& reserved) {
+Converter::PreparedRow Converter::prepareRow(const shell::FileRow& row, OutputFormat format, int plannedBefore) {
   const std::string path = row.item->fileName;
   if (!fileExists(path)) throw ConversionError("Not Find " + path, ConversionError::Scope::Batch);
   // The settings are read once per file: a change made while a batch runs
   // applies from the next file on.
   PreparedRow prepared{readConversionOptions(settings_, format, layout_), {}};
   const std::string source = row.item->rowKind == shell::RowKind::CueTrack ? ReplaceBadChars(row.caption) : path;
-  prepared.output = OutputFileName(source, prepared.options.extension, reserved);
+  prepared.output = OutputFileName(source, prepared.options.extension, plannedBefore);
   return prepared;
 }
 
@@ -177,10 +236,13 @@ bool Converter::beginCommand(OutputFormat format, int totalMaximum, const std::s
   convertedCount_ = 0;
   progressBase_ = 0;
   cancelRequested_ = false;
-  failures_ = 0;
-  outputs_.clear();
-  outputRows_.clear();
-  verifiedOutputs_.clear();
+  clearResults();
+  // Within one run of several commands, what the earlier ones wrote stays taken.
+  if (!runStarted_) {
+    claims_.reset();
+    protectSources();
+    runStarted_ = runDepth_ > 0;
+  }
   port_.setStatus(0, "Converting");
   progress_.setTotalProgress(0);
   progress_.setTotalMaximum(totalMaximum);
@@ -189,6 +251,7 @@ bool Converter::beginCommand(OutputFormat format, int totalMaximum, const std::s
 }
 
 void Converter::ConvertPart(int rowIndex, double startSeconds, double endSeconds, bool keep, OutputFormat format) {
+  clearResults();
   if (rowIndex < 0 || rowIndex >= list_.rowCount() || !list_.row(rowIndex).item) return;
   if (!(endSeconds > startSeconds) || startSeconds < 0) return;
   static constexpr const char* kKinds[] = {"WAV", "MP3", "WMA", "OGG", "APE", "FLAC", "WavPack", "MPC", "AAC/MP4"};
@@ -211,6 +274,7 @@ void Converter::ConvertPart(int rowIndex, double startSeconds, double endSeconds
 }
 
 void Converter::ConvertSplit(int rowIndex, const std::vector<int>& stamps, OutputFormat format) {
+  clearResults();
   if (rowIndex < 0 || rowIndex >= list_.rowCount() || !list_.row(rowIndex).item) return;
   const int tracks = static_cast<int>(stamps.size()) + 1;
   if (!beginCommand(format, tracks * 100, "Convert and Split Audio Files")) return;
@@ -235,7 +299,7 @@ void Converter::ConvertSplit(int rowIndex, const std::vector<int>& stamps, Outpu
       port_.setStatus(0, e.what());
       return;
     }
-    if (cancelRequested_) return;
+    if (cancelRequested_ || abortRequested_) return;
   }
 }
 
@@ -297,36 +361,53 @@ Converter::Source Converter::openSource(const shell::TAudioItem& item, const Cut
 }
 
 std::unique_ptr<OutputWriter> Converter::startWriter(audio::Stream& feed, const ConversionOptions& options,
-                                                     const std::string& outputPath) const {
+                                                     const std::string& writePath) const {
   const OutputLayout& layout = options.layout;
   std::unique_ptr<OutputWriter> writer;
+  std::string whyNot;
   if (const auto* wma = std::get_if<WmaOptions>(&options.encoder)) {
     // The settings were changed to unusable ones while the batch ran.
     if (!wma->rate) throw ConversionError(unusableSettingsNotice(options, settings_), ConversionError::Scope::Batch);
-    if (auto file = audio::WmaWriter::open(outputPath, layout.rate, layout.channels, *wma->rate))
+    errno = 0;
+    if (auto file = audio::WmaWriter::open(writePath, layout.rate, layout.channels, *wma->rate))
       writer = std::make_unique<WmaFileWriter>(std::move(file));
+    else if (errno)
+      whyNot = std::strerror(errno);
   } else {
     std::unique_ptr<audio::Encoder> encoder;
     if (options.format == OutputFormat::Wav) {
-      encoder = audio::startWavFile(feed, outputPath, layout.bits);
+      encoder = audio::startWavFile(feed, writePath, layout.bits, &whyNot);
     } else {
-      const std::string line = commandLineFor(options.encoder, programFolder_, outputPath);
-      if (!line.empty()) encoder = audio::startProgram(feed, line, layout.bits);
+      const std::string line = commandLineFor(options.encoder, programFolder_, writePath);
+      const audio::EncoderWatch watch{stallLimit_, &abortRequested_};
+      if (!line.empty()) encoder = audio::startProgram(feed, line, layout.bits, watch, &whyNot);
     }
     if (encoder) writer = std::make_unique<EncoderWriter>(std::move(encoder));
   }
-  if (!writer) throw ConversionError(std::string("Couldn't use") + encoderName(options.format) + " Encoder");
+  if (!writer) {
+    // The design's words, then what exactly could not be used.
+    std::string message = std::string("Couldn't use") + encoderName(options.format) + " Encoder";
+    if (!whyNot.empty()) message += ": " + whyNot;
+    throw ConversionError(message);
+  }
   return writer;
 }
 
-void Converter::pump(audio::Stream& feed, OutputWriter& writer, const Source& source, const std::string& path,
-                     const BlockProgress& progress) const {
+void Converter::throwIfAborted(const std::string& outputPath) const {
+  if (abortRequested_)
+    throw ConversionError("Stopped before " + outputPath + " was finished", ConversionError::Scope::Stopped);
+}
+
+int64_t Converter::pump(audio::Stream& feed, OutputWriter& writer, const Source& source, const std::string& path,
+                        const PendingOutput& file, const BlockProgress& progress) const {
   std::vector<uint8_t> buffer(kBlockBytes);
   int64_t delivered = 0;
   while (!feed.ended()) {
     const size_t n = feed.read(buffer.data(), buffer.size());
     delivered += static_cast<int64_t>(n);
-    if (!writer.write(buffer.data(), n, feed.format())) throw ConversionError("Encoder Write Data Error");
+    throwIfAborted(file.finalPath());
+    if (!writer.write(buffer.data(), n, feed.format()))
+      throw ConversionError(writeError(writer, file));
     if (cancelRequested_) break;
     progress(source.percentDone());
     if (*source.trackEnded) break;
@@ -337,6 +418,42 @@ void Converter::pump(audio::Stream& feed, OutputWriter& writer, const Source& so
     throw ConversionError("Cannot decode " + path + ": " + feed.errorText());
   if (!cancelRequested_ && delivered == 0) throw ConversionError("Cannot decode " + path + ": no audio");
   if (!cancelRequested_) progress(100);
+  return delivered;
+}
+
+void Converter::finishOutput(audio::Stream& feed, std::unique_ptr<OutputWriter> writer, int64_t fedBytes,
+                             const PendingOutput& file) const {
+  const std::string& writePath = file.path();
+  const std::string& outputPath = file.finalPath();
+  // A writer that cannot finish its file (a full disk, an encoder that fails
+  // at the end) is reported rather than counted as done.
+  const bool complete = writer->finish();
+  throwIfAborted(outputPath);
+  if (!complete && !cancelRequested_)
+    throw ConversionError(writeError(*writer, file));
+  writer.reset();
+  std::error_code ec;
+  if (cancelRequested_) {
+    // A cancelled file keeps what it holds, as short as it is.
+    if (!std::filesystem::exists(writePath, ec)) throw ConversionError(outputPath + ": the encoder wrote no file");
+    return;
+  }
+  // The encoder said it succeeded; the file must say so too.
+  const auto size = std::filesystem::file_size(writePath, ec);
+  if (ec) throw ConversionError(outputPath + ": the encoder wrote no file");
+  if (size == 0) throw ConversionError(outputPath + ": the encoder wrote an empty file");
+  const audio::MediaLength length = audio::measureMediaLength(writePath);
+  if (!length.ok) throw ConversionError(outputPath + ": the written file is not readable audio (" + length.error + ")");
+  const double bytesPerSecond = static_cast<double>(feed.rate()) * feed.blockAlign();
+  const double fed = static_cast<double>(fedBytes) / bytesPerSecond;
+  // Within one block of what was fed, and a few codec frames of padding.
+  const double slack = static_cast<double>(kBlockBytes) / bytesPerSecond + 0.2;
+  if (fed < length.atLeast - slack || fed > length.atMost + slack) {
+    char text[160];
+    std::snprintf(text, sizeof text, ": the written file holds %.2f s of audio where %.2f s were given to the encoder",
+                  fed > length.atMost ? length.atMost : length.atLeast, fed);
+    throw ConversionError(outputPath + text);
+  }
 }
 
 void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const ConversionOptions& options,
@@ -344,18 +461,20 @@ void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const C
   const shell::TAudioItem item = *list_.row(rowIndex).item;
   const std::string caption = list_.row(rowIndex).caption;
   layout_ = options.layout;
-  const bool verified = convertAudio(item, outputPath, options, cut, [this](int percent) {
+  WrittenOutput written = convertAudio(item, outputPath, options, cut, [this](int percent) {
     progress_.setFileProgress(percent);
     progress_.setTotalProgress(progressBase_ + percent);
     port_.processEvents();
   });
   if (cancelRequested_) port_.setStatus(0, "User Cancel Converting");
-  recordOutput(rowIndex, item, caption, outputPath, options.format, cut, verified);
+  recordOutput(rowIndex, item, caption, written, options.format, cut);
 }
 
-bool Converter::convertAudio(const shell::TAudioItem& item, const std::string& outputPath,
-                             const ConversionOptions& options, const Cut* cut, const BlockProgress& progress) const {
+Converter::WrittenOutput Converter::convertAudio(const shell::TAudioItem& item, const std::string& outputPath,
+                                                 const ConversionOptions& options, const Cut* cut,
+                                                 const BlockProgress& progress) const {
   const OutputLayout& layout = options.layout;
+  throwIfAborted(outputPath);
   // The feed: the source itself, or a mixer when rate or channels change, and
   // always for WMA.
   const bool needMixer = needsMixer(item, layout, options.format);
@@ -372,42 +491,71 @@ bool Converter::convertAudio(const shell::TAudioItem& item, const std::string& o
     feed = std::move(source.stream);
   }
 
-  std::unique_ptr<OutputWriter> writer = startWriter(*feed, options, outputPath);
+  // Written under a temporary name: whatever goes wrong from here on, the
+  // output's real name never holds a broken file, and the temporary one goes.
+  WrittenOutput written{PendingOutput(outputPath), false, {}};
+  const std::string& writePath = written.file.path();
+  std::unique_ptr<OutputWriter> writer = startWriter(*feed, options, writePath);
   const auto verifier = OutputVerifier::watch(*feed, options);
-  try {
-    if (attachEffects) attachEffects(*feed);
-    pump(*feed, *writer, source, item.fileName, progress);
-    // A writer that cannot finish its file (a full disk, an encoder that fails
-    // at the end) is reported rather than counted as done.
-    const bool complete = writer->finish();
-    writer.reset();
-    feed.reset();
-    if (!complete && !cancelRequested_) throw ConversionError("Encoder Write Data Error");
-  } catch (const ConversionError&) {
-    // A failed file leaves no partial output behind to pass for a good one.
-    writer.reset();
-    feed.reset();
-    std::error_code ec;
-    std::filesystem::remove(outputPath, ec);
-    throw;
+  if (attachEffects) attachEffects(*feed);
+  const int64_t fed = pump(*feed, *writer, source, item.fileName, written.file, progress);
+  finishOutput(*feed, std::move(writer), fed, written.file);
+  feed.reset();
+  if (verifier && !cancelRequested_) {
+    written.verified = verifier->matches(writePath);
+    if (!written.verified) written.verifyFailure = "Verify failed: " + outputPath;
   }
-  // Outside the catch above: an output that fails the check stays for inspection.
-  if (!verifier || cancelRequested_) return false;
-  if (!verifier->matches(outputPath)) throw ConversionError("Verify failed: " + outputPath);
-  return true;
+  return written;
+}
+
+void Converter::commitOutput(PendingOutput& file) {
+  // With "Always overwrite" the naming has already judged what stands at the
+  // name (an older file outside the list) fit to be replaced; without it,
+  // nothing is, not even a file another program made there meanwhile.
+  const bool overwrite = settings_.check("coverwrite");
+  for (;;) {
+    std::string error;
+    switch (file.commit(overwrite, error)) {
+      case PendingOutput::Commit::Done: return;
+      case PendingOutput::Commit::Failed: throw ConversionError("Cannot write " + file.finalPath() + ": " + error);
+      case PendingOutput::Commit::NameTaken: {
+        // Another program took the name while the file was converted.
+        const std::string source = file.finalPath();
+        const size_t slash = source.find_last_of('/');
+        const size_t dot = source.find_last_of('.');
+        const std::string extension = dot != std::string::npos && dot > slash ? source.substr(dot) : std::string();
+        file.retarget(UniqueOutputName(source.substr(0, slash + 1), source, extension, convertedCount_, false,
+                                       false, [this](const std::string& p) { return claims_.taken(p, false); }));
+        claims_.claim(file.finalPath());
+        break;
+      }
+    }
+  }
 }
 
 void Converter::recordOutput(int rowIndex, const shell::TAudioItem& item, const std::string& caption,
-                             const std::string& outputPath, OutputFormat format, const Cut* cut, bool verified) {
-  outputs_.push_back(outputPath);
-  if (verified) verifiedOutputs_.push_back(outputPath);
+                             WrittenOutput& written, OutputFormat format, const Cut* cut) {
+  PendingOutput& file = written.file;
+  // The tags go in while the file is still under its temporary name, so that
+  // under its real name it is complete from the first moment.
+  std::string tagFailure;
+  if (transferTags && (!cut || cut->tagged) && written.verifyFailure.empty())
+    tagFailure = replaced(transferTags(format, item, caption, file.path()), file.path(), file.finalPath());
+  commitOutput(file);
+  if (!written.verifyFailure.empty()) throw ConversionError(written.verifyFailure);
+  outputs_.push_back(file.finalPath());
+  if (written.verified) verifiedOutputs_.push_back(file.finalPath());
   outputRows_.push_back(rowIndex);
   if (!cut || cut->counted) {
     ++convertedCount_;
     progressBase_ = convertedCount_ * 100;
     progress_.setTotalProgress(progressBase_);
   }
-  if (transferTags && (!cut || cut->tagged)) transferTags(format, item, caption, outputPath);
+  if (!tagFailure.empty()) {
+    // The audio is there and counted; the file still failed to be what was asked.
+    port_.showError(tagFailure);
+    ++failures_;
+  }
 }
 
 }  // namespace sondrel::convert

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -14,6 +15,8 @@
 #include "audio/stream.h"
 #include "convert/cue_sheet_writer.h"
 #include "convert/encoder_options.h"
+#include "convert/output_claims.h"
+#include "convert/pending_output.h"
 #include "formats/tag_summary.h"
 #include "convert/progress_view.h"
 #include "settings/settings_model.h"
@@ -27,10 +30,13 @@ namespace sondrel::convert {
 // failures leave nothing for the rest of the batch to do either.
 class ConversionError : public std::runtime_error {
  public:
-  enum class Scope { File, Batch };
+  // Stopped: the command was stopped from outside (a signal); nothing more
+  // is said of it file by file.
+  enum class Scope { File, Batch, Stopped };
   explicit ConversionError(const std::string& message, Scope scope = Scope::File)
       : std::runtime_error(message), scope_(scope) {}
-  bool endsBatch() const { return scope_ == Scope::Batch; }
+  bool endsBatch() const { return scope_ != Scope::File; }
+  bool stopped() const { return scope_ == Scope::Stopped; }
 
  private:
   Scope scope_;
@@ -50,8 +56,9 @@ class Converter {
   // Converts every checked row to `format`: in list order, or as many files
   // at once as the simultaneous conversions setting allows. Either way the
   // outputs get the names, and the list of outputs the order, of a run in
-  // list order.
-  void ConvertChecked(OutputFormat format);
+  // list order. False when the command could not start (nothing to convert,
+  // unusable settings, no output folder).
+  bool ConvertChecked(OutputFormat format);
   // "Convert to CUE": the checked rows joined into one disc image with its
   // cue sheet, or, with multi-track output ticked, each row converted to its
   // own file and one sheet listing them.
@@ -70,6 +77,43 @@ class Converter {
   // The progress window's Cancel: every row unchecked, every running file
   // stops after its current block.
   void cancel();
+  // A stop from outside the program's own windows (SIGINT, SIGTERM): every
+  // running file stops at once, its unfinished output is removed, and no
+  // further file starts. Only sets flags, so any thread may call it.
+  void abort() { abortRequested_ = true; }
+  bool aborted() const { return abortRequested_; }
+
+  // How long an encoder may take no input before its file fails.
+  void setEncoderStallLimit(std::chrono::milliseconds limit) { stallLimit_ = limit; }
+
+  // One command of the user that runs several conversions (sondrel-cli
+  // cutting or splitting several files): while the returned object lives,
+  // what each of them writes stays taken for the next, as within one batch.
+  class Run {
+   public:
+    explicit Run(Converter& converter) : converter_(converter) { ++converter_.runDepth_; }
+    ~Run() {
+      if (--converter_.runDepth_ == 0) converter_.runStarted_ = false;
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+   private:
+    Converter& converter_;
+  };
+
+  // The cue sheet of a prepared split, beside the split row's file (but never
+  // over a sheet the list came from); false, with the message shown, when it
+  // cannot be written.
+  bool writeSplitSheet(int row, const std::vector<int>& stamps);
+
+  // A converted file, still under its temporary name, and what its check found.
+  struct WrittenOutput {
+    PendingOutput file;
+    bool verified = false;
+    // Set when the lossless check failed: the file is kept for inspection.
+    std::string verifyFailure;
+  };
 
   int convertedCount() const { return convertedCount_; }
   const std::vector<std::string>& outputs() const { return outputs_; }
@@ -88,9 +132,13 @@ class Converter {
   // Whether attachEffects would attach anything to the next file; asked
   // before its stream opens. Unset, any attachEffects counts as an effect.
   std::function<bool()> effectsSwitchedOn;
-  std::function<void(OutputFormat format, const shell::TAudioItem& source, const std::string& caption,
-                     const std::string& outputPath)>
+  // Returns the message of a tag write that failed, empty when all went well.
+  std::function<std::string(OutputFormat format, const shell::TAudioItem& source, const std::string& caption,
+                            const std::string& outputPath)>
       transferTags;
+  // The cue sheet file a row was read from, if any: it is the user's too, and
+  // no output may take its place.
+  std::function<std::string(const shell::TAudioItem& row)> sheetFileOf;
   // The title and performer a cue sheet gives a row (its tags as the property
   // window shows them).
   std::function<formats::TagSummary(const shell::TAudioItem& row, const std::string& caption)> rowTags;
@@ -116,27 +164,34 @@ class Converter {
   };
 
   // The output path of `source` with `extension`; makes the output folder.
-  // `reserved` names outputs that earlier files of the batch are about to
-  // write: they count as taken, as they would be by the time a run in list
-  // order came to this file.
-  std::string OutputFileName(const std::string& source, const std::string& extension,
-                             const std::set<std::string>& reserved = {});
+  // `plannedBefore` counts files of the batch named but not yet converted
+  // (the track rule numbers on from them). The name is claimed: no later
+  // output of the command takes it. `alsoTaken` rules out names for a reason
+  // of the caller's (a disc image whose sheet would replace a source).
+  std::string OutputFileName(const std::string& source, const std::string& extension, int plannedBefore = 0,
+                             const std::function<bool(const std::string&)>& alsoTaken = {});
+  // The path of a sheet the command writes: `wanted`, or with "_1", "_2"...
+  // when that is a file of the list or one this command wrote; claimed.
+  std::string sheetPath(const std::string& wanted);
   // Converts one row to `outputPath`; throws ConversionError when it fails.
   void ConvertFile(int row, const std::string& outputPath, const ConversionOptions& options,
                    const Cut* cut = nullptr);
   // What the pump reports after each block: the file's percentage.
   using BlockProgress = std::function<void(int percent)>;
   // The audio of one conversion, from opening the source to the completed
-  // output. It changes nothing of the batch's state, so several run at once
-  // on threads of their own. True when the output was verified against what
-  // was fed; throws ConversionError, the output removed unless it failed the
-  // check.
-  bool convertAudio(const shell::TAudioItem& item, const std::string& outputPath, const ConversionOptions& options,
-                    const Cut* cut, const BlockProgress& progress) const;
-  // The bookkeeping of a converted row: the list of outputs, the count, the
-  // total bar and the tags.
-  void recordOutput(int row, const shell::TAudioItem& item, const std::string& caption,
-                    const std::string& outputPath, OutputFormat format, const Cut* cut, bool verified);
+  // and checked output under its temporary name. It changes nothing of the
+  // batch's state, so several run at once on threads of their own. Throws
+  // ConversionError when the file fails; nothing is then left behind.
+  WrittenOutput convertAudio(const shell::TAudioItem& item, const std::string& outputPath,
+                             const ConversionOptions& options, const Cut* cut, const BlockProgress& progress) const;
+  // The bookkeeping of a converted row: its tags, its final name, the list of
+  // outputs, the count and the total bar. Throws when the file cannot take
+  // its name.
+  void recordOutput(int row, const shell::TAudioItem& item, const std::string& caption, WrittenOutput& written,
+                    OutputFormat format, const Cut* cut);
+  // Renames a finished output into place; another name if its own was taken
+  // meanwhile (by another program).
+  void commitOutput(PendingOutput& file);
   void ConvertCheckedAtOnce(OutputFormat format, int jobs);
   // `stopAtTrackEnd` false when a mixer length bounds a cue track instead.
   Source openSource(const shell::TAudioItem& item, const Cut* cut, bool stopAtTrackEnd = true,
@@ -148,7 +203,7 @@ class Converter {
   };
   // The steps before a row is converted: its file must still exist, the
   // settings are read for it and its output is named.
-  PreparedRow prepareRow(const shell::FileRow& row, OutputFormat format, const std::set<std::string>& reserved = {});
+  PreparedRow prepareRow(const shell::FileRow& row, OutputFormat format, int plannedBefore = 0);
   // The progress window names the file being converted.
   void showFile(const std::string& path);
   // False, with a message saying why, when the list is empty or no row is
@@ -158,13 +213,24 @@ class Converter {
   bool beginCommand(OutputFormat format, int totalMaximum, const std::string& caption);
   void ConvertImage(const std::string& outputPath, const ConversionOptions& options);
   void WriteTrackCueSheet();
-  void storeImageSheet(const std::string& outputPath, const std::vector<std::string>& lines);
+  // Writes a sheet whole or not at all, and lists it among the outputs.
+  void storeSheet(const std::string& path, const std::vector<std::string>& lines);
   SheetTrack sheetTrack(int row) const;
   std::unique_ptr<OutputWriter> startWriter(audio::Stream& feed, const ConversionOptions& options,
-                                            const std::string& outputPath) const;
-  void pump(audio::Stream& feed, OutputWriter& writer, const Source& source, const std::string& path,
-            const BlockProgress& progress) const;
+                                            const std::string& writePath) const;
+  // Pumps the feed into the writer; the bytes it delivered.
+  int64_t pump(audio::Stream& feed, OutputWriter& writer, const Source& source, const std::string& path,
+               const PendingOutput& file, const BlockProgress& progress) const;
+  // Completes the writer's file and checks it; throws when either fails.
+  void finishOutput(audio::Stream& feed, std::unique_ptr<OutputWriter> writer, int64_t fedBytes,
+                    const PendingOutput& file) const;
+  // Stops the file at once when the command was stopped from outside.
+  void throwIfAborted(const std::string& outputPath) const;
+  // Every file of the list (and the sheets rows came from) is protected.
+  void protectSources();
   void failed(const ConversionError& error);
+  // The lists of a command's outputs start empty, even when it cannot run.
+  void clearResults();
 
   const audio::Engine& engine_;
   const settings::SettingsModel& settings_;
@@ -178,6 +244,12 @@ class Converter {
   int progressBase_ = 0;
   // Set on the thread of the windows, read by every running conversion.
   std::atomic<bool> cancelRequested_ = false;
+  // Set from anywhere (a signal's thread), never cleared: the program is ending.
+  std::atomic<bool> abortRequested_ = false;
+  std::chrono::milliseconds stallLimit_{std::chrono::seconds(60)};
+  OutputClaims claims_;
+  int runDepth_ = 0;
+  bool runStarted_ = false;
   int failures_ = 0;
   std::vector<std::string> outputs_;
   std::vector<int> outputRows_;

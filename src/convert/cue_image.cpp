@@ -31,15 +31,24 @@ void Converter::ConvertToCue() {
   const auto format = outputFormatNumbered(settings_.list("cueformatcom") + 1);
   if (!format) return;
   if (settings_.check("ccuemfile")) {
-    ConvertChecked(*format);
-    WriteTrackCueSheet();
+    // A batch that could not start wrote nothing for a sheet to list.
+    if (ConvertChecked(*format)) WriteTrackCueSheet();
     return;
   }
+  clearResults();
   if (!hasRowsToConvert()) return;
   if (!beginCommand(*format, list_.checkedCount() * 100, "Convert Audio Files to CUE Files")) return;
   try {
     const ConversionOptions options = readConversionOptions(settings_, *format, layout_);
-    const std::string output = OutputFileName(settings_.text("ecuename"), options.extension);
+    // The image and its sheet go together: a name is only free when both
+    // are (the image's own sheet must not replace the sheet it came from).
+    const bool sheetInTag = settings_.check("ccueape2");
+    const bool overwrite = settings_.check("coverwrite");
+    const std::string output =
+        OutputFileName(settings_.text("ecuename"), options.extension, 0, [&](const std::string& path) {
+          return !sheetInTag && claims_.taken(cuePathFor(path), overwrite);
+        });
+    if (!sheetInTag) claims_.claim(cuePathFor(output));
     ConvertImage(output, options);
   } catch (const ConversionError& e) {
     failed(e);
@@ -93,22 +102,28 @@ void Converter::ConvertImage(const std::string& outputPath, const ConversionOpti
   };
   mixer.setEndCallback([&] { addNextRow(); });
   if (!addNextRow()) return;
-  const auto feed = std::make_unique<audio::Stream>(std::move(owned), mixerLayout(layout_.bits));
+  auto feed = std::make_unique<audio::Stream>(std::move(owned), mixerLayout(layout_.bits));
 
+  PendingOutput image(outputPath);
   std::unique_ptr<OutputWriter> writer;
   try {
-    writer = startWriter(*feed, options, outputPath);
+    writer = startWriter(*feed, options, image.path());
   } catch (const ConversionError& e) {
     if (e.endsBatch()) throw;
-    throw ConversionError("Couldn't use Encoder");
+    const std::string what = e.what();
+    const size_t because = what.find(": ");
+    throw ConversionError("Couldn't use Encoder" + (because == std::string::npos ? std::string() : what.substr(because)));
   }
   const auto verifier = OutputVerifier::watch(*feed, options);
   if (attachEffects) attachEffects(*feed);
 
   std::vector<uint8_t> buffer(kBlockBytes);
+  int64_t fed = 0;
   while (!feed->ended()) {
     const size_t n = feed->read(buffer.data(), buffer.size());
-    if (!writer->write(buffer.data(), n, feed->format())) throw ConversionError("Encoder Write Data Error");
+    fed += static_cast<int64_t>(n);
+    throwIfAborted(outputPath);
+    if (!writer->write(buffer.data(), n, feed->format())) throw ConversionError(writeError(*writer, image));
     if (cancelRequested_) {
       port_.setStatus(0, "User Cancel Converting");
       break;
@@ -123,30 +138,52 @@ void Converter::ConvertImage(const std::string& outputPath, const ConversionOpti
     progress_.setTotalProgress(progress_.totalMaximum());
   }
   const int64_t written = feed->position() / feed->blockAlign();
-  const bool complete = writer->finish();
-  writer.reset();
-  if (!complete && !cancelRequested_) throw ConversionError("Encoder Write Data Error");
+  finishOutput(*feed, std::move(writer), fed, image);
+  // The audio is complete; whatever fails after this leaves the bar full.
+  progressBase_ = progress_.totalMaximum();
+  std::string verifyFailure;
   if (verifier && !cancelRequested_) {
-    if (!verifier->matches(outputPath)) throw ConversionError("Verify failed: " + outputPath);
-    verifiedOutputs_.push_back(outputPath);
+    if (verifier->matches(image.path())) verifiedOutputs_.push_back(outputPath);
+    else verifyFailure = "Verify failed: " + outputPath;
   }
   // After a Cancel the sheet lists only the tracks the partial image holds.
   std::erase_if(tracks, [written](const SheetTrack& t) { return t.start >= written && t.start > 0; });
-  outputs_.push_back(outputPath);
-  storeImageSheet(outputPath, imageCueSheet(shell::fileNameOf(outputPath), tracks, layout_.rate));
+  const std::vector<std::string> sheet = imageCueSheet(shell::fileNameOf(outputPath), tracks, layout_.rate);
+  // A sheet kept in the image's tag goes in before the image takes its name.
+  const bool sheetInTag = settings_.check("ccueape2");
+  std::string tagFailure;
+  if (sheetInTag) {
+    formats::TAPETag tag;
+    tag.Read(image.path());
+    tag.SetField("Cuesheet", sheetText(sheet));
+    if (!tag.Write(image.path())) tagFailure = "Can not save APE tag to: " + outputPath;
+  }
+  commitOutput(image);
+  if (!verifyFailure.empty()) throw ConversionError(verifyFailure);
+  outputs_.push_back(image.finalPath());
+  if (!tagFailure.empty()) throw ConversionError(tagFailure);
+  if (!sheetInTag) storeSheet(cuePathFor(image.finalPath()), sheet);
 }
 
-void Converter::storeImageSheet(const std::string& outputPath, const std::vector<std::string>& lines) {
-  if (settings_.check("ccueape2")) {
-    formats::TAPETag tag;
-    tag.Read(outputPath);
-    tag.SetField("Cuesheet", sheetText(lines));
-    if (!tag.Write(outputPath)) port_.showError("Can not save APE tag to: " + outputPath);
-    return;
+void Converter::storeSheet(const std::string& path, const std::vector<std::string>& lines) {
+  if (const std::string why = writeWholeFile(path, sheetText(lines)); !why.empty())
+    throw ConversionError("Cannot create " + path + ": " + why);
+  outputs_.push_back(path);
+}
+
+bool Converter::writeSplitSheet(int row, const std::vector<int>& stamps) {
+  if (row < 0 || row >= list_.rowCount() || !list_.row(row).item) return false;
+  const std::string path = list_.row(row).item->fileName;
+  clearResults();
+  claims_.reset();
+  protectSources();
+  // Only a sheet: nothing is converted, so nothing counts as an output.
+  const std::string sheet = sheetPath(cuePathFor(path));
+  if (const std::string why = writeWholeFile(sheet, sheetText(splitCueSheet(path, stamps))); !why.empty()) {
+    port_.showError("Cannot create " + sheet + ": " + why);
+    return false;
   }
-  const std::string sheet = cuePathFor(outputPath);
-  if (!saveSheet(sheet, lines)) throw ConversionError("Cannot create " + sheet);
-  outputs_.push_back(sheet);
+  return true;
 }
 
 void Converter::WriteTrackCueSheet() {
@@ -159,9 +196,14 @@ void Converter::WriteTrackCueSheet() {
     track.file = outputs_[i];
     tracks.push_back(std::move(track));
   }
-  const std::string sheet = cuePathFor(shell::AddSlash(outputFolder_) + settings_.text("ecuename"));
-  if (saveSheet(sheet, trackCueSheet(tracks))) outputs_.push_back(sheet);
-  else port_.showError("Cannot create " + sheet);
+  try {
+    storeSheet(sheetPath(cuePathFor(shell::AddSlash(outputFolder_) + settings_.text("ecuename"))),
+               trackCueSheet(tracks));
+  } catch (const ConversionError& e) {
+    // The files are there and counted; only their list is missing.
+    port_.showError(e.what());
+    ++failures_;
+  }
 }
 
 }  // namespace sondrel::convert

@@ -1,7 +1,6 @@
 #include "convert/cue_sheet_writer.h"
 
 #include <cstdio>
-#include <fstream>
 
 namespace sondrel::convert {
 namespace {
@@ -109,13 +108,6 @@ std::string sheetText(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";
   return text;
-}
-
-bool saveSheet(const std::string& path, const std::vector<std::string>& lines) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << sheetText(lines);
-  out.close();
-  return static_cast<bool>(out);
 }
 
 std::string trackTitle(const std::string& titleTag, const std::string& caption) {

@@ -46,8 +46,6 @@ std::vector<std::string> splitCueSheet(const std::string& fileName, const std::v
 
 // The lines joined with CR LF after each, as the sheet is stored.
 std::string sheetText(const std::vector<std::string>& lines);
-// Writes the sheet, replacing a file of that name; false when it cannot.
-bool saveSheet(const std::string& path, const std::vector<std::string>& lines);
 
 // The track title of a row: its title tag, or its caption cut before the
 // last full stop ("01. Intro" gives "01").

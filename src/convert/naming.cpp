@@ -74,7 +74,8 @@ std::string UniqueOutputName(const std::string& folder, const std::string& sourc
     } else {
       result = folder + base + "_" + std::to_string(attempt) + extension;
     }
-    if ((overwrite || !(taken ? taken(result) : exists(result))) && result != source) return result;
+    const bool free = taken ? !taken(result) : overwrite || !exists(result);
+    if (free && result != source) return result;
   }
 }
 

@@ -19,9 +19,9 @@ std::string formatExtension(OutputFormat format, int mpcFormatIndex, int aacForm
 std::string ReplaceBadChars(std::string text);
 
 // The name rule: keep the source's name (trackRule false) or "Track<n>".
-// Steps "_1", "_2"... (or the track number) while the name is taken (unless
-// `overwrite`) or equals the source. A name is taken when `taken` says so, by
-// default when a file of that name exists.
+// Steps "_1", "_2"... (or the track number) while the name is taken or equals
+// the source. `taken` decides, overwrite rule included; without it a name is
+// taken when a file of that name exists and `overwrite` is off.
 std::string UniqueOutputName(const std::string& folder, const std::string& source, const std::string& extension,
                              int trackIndex, bool overwrite, bool trackRule,
                              const std::function<bool(const std::string&)>& taken = {});

@@ -21,16 +21,12 @@ struct Job {
   std::string caption;
   ConversionOptions options;
   std::string output;
-  // An earlier job writing the same output (the overwrite rule lets names
-  // repeat): this one waits for it, so the later file wins as it would in
-  // list order, and the two never write one file at once.
-  std::optional<size_t> sameOutputAs;
 
   std::atomic<int> percent = 0;
   // Written by the worker before `done` is set, read after it.
   std::optional<ConversionError> error;
+  std::optional<Converter::WrittenOutput> written;
   bool skipped = false;
-  bool verified = false;
   bool done = false;  // under the batch's mutex
 };
 
@@ -40,12 +36,13 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
   // Names are decided in list order, each seeing the names before it as taken.
   std::vector<std::unique_ptr<Job>> jobs;
   std::optional<ConversionError> planEnd;
-  std::set<std::string> reserved;
   for (int i = 0; i < list_.rowCount(); ++i) {
     const shell::FileRow& row = list_.row(i);
     if (!row.checked || !row.item) continue;
     try {
-      PreparedRow prepared = prepareRow(row, format, reserved);
+      // Each name is claimed as it is made, so no two files of the batch get
+      // one name, and the track rule numbers on past the files before.
+      PreparedRow prepared = prepareRow(row, format, static_cast<int>(jobs.size()));
       layout_ = prepared.options.layout;
       auto job = std::make_unique<Job>();
       job->row = i;
@@ -53,12 +50,6 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
       job->caption = row.caption;
       job->options = std::move(prepared.options);
       job->output = std::move(prepared.output);
-      for (size_t k = jobs.size(); k-- > 0;)
-        if (jobs[k]->output == job->output) {
-          job->sameOutputAs = k;
-          break;
-        }
-      reserved.insert(job->output);
       jobs.push_back(std::move(job));
     } catch (const ConversionError& e) {
       // A missing file ends the batch where a run in list order would reach
@@ -82,17 +73,13 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
   const auto work = [&] {
     for (size_t k; (k = nextJob++) < jobs.size();) {
       Job& job = *jobs[k];
-      if (job.sameOutputAs) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return jobs[*job.sameOutputAs]->done; });
-      }
       if (cancelRequested_ || batchOver) {
         job.skipped = true;
         markDone(job);
         continue;
       }
       try {
-        job.verified =
+        job.written =
             convertAudio(job.item, job.output, job.options, nullptr, [&job](int percent) { job.percent = percent; });
       } catch (const ConversionError& e) {
         job.error = e;
@@ -135,7 +122,12 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
           continue;
         }
         progress_.setFileProgress(100);
-        recordOutput(job.row, job.item, job.caption, job.output, job.options.format, nullptr, job.verified);
+        try {
+          recordOutput(job.row, job.item, job.caption, *job.written, job.options.format, nullptr);
+        } catch (const ConversionError& e) {
+          failed(e);
+        }
+        job.written.reset();
       }
       if (taken < jobs.size()) {
         // Only the label: a window closed by Cancel stays closed.

@@ -4,7 +4,6 @@
 #include "formats/tag_writer.h"
 #include "settings/settings_model.h"
 #include "shell/cue_sheet_reader.h"
-#include "shell/user_port.h"
 
 namespace sondrel::convert {
 
@@ -28,14 +27,14 @@ formats::FileInfo TagTransfer::BuildFileInfo(const shell::TAudioItem& row, const
   return info;
 }
 
-void TagTransfer::TransferTags(OutputFormat format, const shell::TAudioItem& source, const std::string& caption,
-                               const std::string& outputPath) const {
-  if (!settings_.check("ctag")) return;
+std::string TagTransfer::TransferTags(OutputFormat format, const shell::TAudioItem& source, const std::string& caption,
+                                      const std::string& outputPath) const {
+  if (!settings_.check("ctag")) return {};
   const formats::FileInfo info = BuildFileInfo(source, caption);
-  if (info.target == formats::target::kNone) return;
+  if (info.target == formats::target::kNone) return {};
   const int number = formatNumber(format);
   const int target = formats::transferTarget(number, outputPath);
-  if (target == formats::target::kNone) return;
+  if (target == formats::target::kNone) return {};
 
   formats::TagWrite write;
   write.values = info.tags;
@@ -51,7 +50,7 @@ void TagTransfer::TransferTags(OutputFormat format, const shell::TAudioItem& sou
   // whole text in any script.
   if (failure.empty() && target == formats::target::kMp3Id3v1)
     failure = formats::writeTags(formats::target::kMp3Id3v2, outputPath, write);
-  if (!failure.empty()) port_.showError(failure);
+  return failure;
 }
 
 }  // namespace sondrel::convert

@@ -14,7 +14,6 @@ class SettingsModel;
 namespace sondrel::shell {
 class CueSheetReader;
 struct TAudioItem;
-class UserPort;
 }  // namespace sondrel::shell
 
 namespace sondrel::formats {
@@ -25,12 +24,13 @@ namespace sondrel::convert {
 
 class TagTransfer {
  public:
-  TagTransfer(const settings::SettingsModel& settings, const shell::CueSheetReader& cues, shell::UserPort& port)
-      : settings_(settings), cues_(cues), port_(port) {}
+  TagTransfer(const settings::SettingsModel& settings, const shell::CueSheetReader& cues)
+      : settings_(settings), cues_(cues) {}
 
   // After a successful conversion of `source` (shown as `caption`) into
-  // `outputPath`. Does nothing unless "Write tag Information" is ticked.
-  void TransferTags(OutputFormat format, const shell::TAudioItem& source, const std::string& caption,
+  // `outputPath`. Does nothing unless "Write tag Information" is ticked. The
+  // message for the user when a tag could not be written, else empty.
+  std::string TransferTags(OutputFormat format, const shell::TAudioItem& source, const std::string& caption,
                     const std::string& outputPath) const;
 
   // The fields, track number and tag target of a row as the property window
@@ -40,7 +40,6 @@ class TagTransfer {
  private:
   const settings::SettingsModel& settings_;
   const shell::CueSheetReader& cues_;
-  shell::UserPort& port_;
 };
 
 }  // namespace sondrel::convert

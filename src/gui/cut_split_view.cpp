@@ -144,10 +144,7 @@ int CutSplitView::rowOf(const shell::TAudioItem* item) const {
 bool CutSplitView::WriteSplitCueSheet() {
   const int row = rowOf(splitItem_);
   if (!splitMarkersShown_ || row < 0) return false;
-  const std::string& path = session_.fileList().row(row).item->fileName;
-  const std::string sheet = convert::cuePathFor(path);
-  if (!convert::saveSheet(sheet, convert::splitCueSheet(path, splitTable_.tickedStamps())))
-    port_.showError("Cannot create " + sheet);
+  session_.converter().writeSplitSheet(row, splitTable_.tickedStamps());
   return true;
 }
 

@@ -41,13 +41,17 @@ Session::Session(Folders folders)
       settings_(std::make_unique<settings::SettingsModel>(folders_.data, folders_.music, folders_.skin())),
       converter_(std::make_unique<convert::Converter>(*engine_, *settings_, *list_, port_, progress_,
                                                       folders_.encoders)),
-      tags_(std::make_unique<convert::TagTransfer>(*settings_, *cueReader_, port_)) {
+      tags_(std::make_unique<convert::TagTransfer>(*settings_, *cueReader_)) {
   list_->setCueExpander(cueReader_.get());
   settings_->setHost(this);
   installEffects(*converter_, *settings_);
   converter_->transferTags = [this](convert::OutputFormat format, const shell::TAudioItem& source,
                                     const std::string& caption, const std::string& outputPath) {
-    tags_->TransferTags(format, source, caption, outputPath);
+    return tags_->TransferTags(format, source, caption, outputPath);
+  };
+  converter_->sheetFileOf = [this](const shell::TAudioItem& row) {
+    const shell::CueSheetSlot* sheet = cueReader_->slot(row.cueSheet);
+    return sheet ? sheet->sheetFile : std::string();
   };
   converter_->rowTags = [this](const shell::TAudioItem& row, const std::string& caption) {
     return tags_->BuildFileInfo(row, caption).tags;

@@ -28,6 +28,7 @@ struct CueTrack {
 };
 
 struct CueSheetSlot {
+  std::string sheetFile;       // the ".cue" file read; empty for a sheet kept in a tag
   bool singleFile = true;      // false when a FILE line follows the first track
   std::string imageFile;       // the FILE named before the first track
   std::string discGenre;

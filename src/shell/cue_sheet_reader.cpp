@@ -75,7 +75,9 @@ void CueSheetReader::addCueFile(const std::string& path) {
     case SheetRead::TooLarge: return;  // not a cue sheet: no rows
     case SheetRead::Ok: break;
   }
-  const int index = takeSlot(parseCueSheet(cueSheetLines(bytes), CueVariant::File));
+  CueSheetSlot slot = parseCueSheet(cueSheetLines(bytes), CueVariant::File);
+  slot.sheetFile = path;
+  const int index = takeSlot(std::move(slot));
   buildFileRows(index, path);
 }
 

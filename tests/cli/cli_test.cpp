@@ -12,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "cli_fixture.h"
 #include "support/test_support.h"
 #include "support/unprivileged.h"
 
@@ -19,38 +20,6 @@ namespace sondrel::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Cli : ::testing::Test {
-  TempDir home;
-  std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-
-  void SetUp() override {
-    setenv("HOME", home.path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home.path() / ".config").c_str(), 1);
-  }
-  void TearDown() override {
-    setenv("HOME", savedHome.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-  }
-
-  ProcessResult cli(std::vector<std::string> args) {
-    args.insert(args.begin(), (buildDir() / "sondrel-cli").string());
-    return run(args);
-  }
-  std::string copy(const std::string& name, const fs::path& folder) {
-    fs::create_directories(folder);
-    const fs::path to = folder / name;
-    fs::copy_file(fixture(name), to, fs::copy_options::overwrite_existing);
-    return to.string();
-  }
-};
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
 
 TEST_F(Cli, ListPrintsOneLinePerRowOfAFolderAndSkipsWhatIsNotAudio) {
   const fs::path folder = home.path() / "album";

@@ -19,59 +19,18 @@
 #include "shell/decoders.h"
 #include "support/recording_port.h"
 #include "support/test_support.h"
+#include "convert_fixture.h"
 
 using namespace sondrel;
 using namespace sondrel::shell;
 using namespace sondrel::convert;
 using sondrel::test::fixture;
+using sondrel::test::ConvertFixture;
+using sondrel::test::RecordingProgress;
+using sondrel::test::childProcesses;
 namespace fs = std::filesystem;
 
 namespace {
-
-class RecordingProgress : public ProgressView {
- public:
-  void setCaption(const std::string& c) override { caption = c; }
-  void setFileLabel(const std::string& t) override { labels.push_back(t); }
-  void setFileProgress(int p) override {
-    file = p;
-    if (onProgress) onProgress();
-  }
-  void setTotalProgress(int p) override { total = std::clamp(p, 0, maximum); }
-  int totalMaximum() const override { return maximum; }
-  void setTotalMaximum(int m) override { maximum = m; }
-  bool isShowing() const override { return shown; }
-  void showProgress() override { shown = true; }
-  std::string caption;
-  std::vector<std::string> labels;
-  int file = 0, total = 0, maximum = 0;
-  bool shown = false;
-  std::function<void()> onProgress;
-};
-
-struct ConvertFixture : ::testing::Test {
-  test::TempDir dir;
-  audio::Engine engine;
-  test::RecordingPort port;
-  FileList list{engine, port};
-  settings::SettingsModel settings{dir.path() / "qorv", dir.path().string() + "/music/"};
-  RecordingProgress progress;
-  std::string outDir = dir.path().string() + "/out/";
-  std::unique_ptr<Converter> converter = makeConverter(test::buildDir().string() + "/");
-
-  std::unique_ptr<Converter> makeConverter(const std::string& programFolder) {
-    // One file at a time unless a test asks for more: the cases here follow
-    // the order of a batch in list order.
-    settings.setNumber("spinjobs", 1);
-    auto c = std::make_unique<Converter>(engine, settings, list, port, progress, programFolder);
-    c->setOutputFolder(outDir);
-    return c;
-  }
-  std::string copy(const std::string& name, const std::string& as) {
-    const std::string to = dir.file(as);
-    fs::copy_file(fixture(name), to, fs::copy_options::overwrite_existing);
-    return to;
-  }
-};
 
 double probeDuration(const std::string& path) { return std::atof(test::ffprobeStream(path, "duration").c_str()); }
 
@@ -235,7 +194,12 @@ TEST_F(ConvertFixture, FailuresAreReportedAndTheBatchGoesOn) {
   list.addFile(fixture("lossless.flac"));
   missing->ConvertChecked(OutputFormat::Mp3);
   missing->ConvertChecked(OutputFormat::Ape);
-  EXPECT_EQ(port.errors, (std::vector<std::string>{"Couldn't useMP3 Encoder", "Couldn't use Encoder"}));
+  // The design's words, then the program that could not be started and why.
+  ASSERT_EQ(port.errors.size(), 2u);
+  EXPECT_EQ(port.errors[0], "Couldn't useMP3 Encoder: cannot start " + empty.path().string() +
+                                "/bin/lame: No such file or directory");
+  EXPECT_EQ(port.errors[1].rfind("Couldn't use Encoder: cannot start " + empty.path().string() + "/bin/MAC", 0), 0u)
+      << port.errors[1];
   EXPECT_EQ(progress.maximum, 0);
 
   // An encoder that quits after the first block: the error, then the next row.
@@ -247,7 +211,11 @@ TEST_F(ConvertFixture, FailuresAreReportedAndTheBatchGoesOn) {
   list.addFile(fixture("cbr.mp3"));
   port.errors.clear();
   quitting->ConvertChecked(OutputFormat::Mp3);
-  EXPECT_EQ(port.errors, (std::vector<std::string>{"Encoder Write Data Error", "Encoder Write Data Error"}));
+  ASSERT_EQ(port.errors.size(), 2u);
+  for (const auto& error : port.errors)
+    EXPECT_NE(error.find(": lame stopped with exit code 1"), std::string::npos) << error;
+  EXPECT_EQ(port.errors[0].rfind("Encoder Write Data Error: " + outDir + "lossless.mp3: ", 0), 0u) << port.errors[0];
+  EXPECT_EQ(port.errors[1].rfind("Encoder Write Data Error: " + outDir + "cbr.mp3: ", 0), 0u) << port.errors[1];
   EXPECT_EQ(quitting->convertedCount(), 0);
 }
 
@@ -355,18 +323,6 @@ TEST_F(ConvertFixture, CancelDuringTheSecondFile) {
   EXPECT_EQ(port.status[1], "Total selected:0");
 }
 
-TEST_F(ConvertFixture, AFullDiskEndsTheFileWithAnErrorAndKeepsEarlierOutputs) {
-  list.addFile(copy("lossless.flac", "a.flac"));
-  list.addFile(copy("cbr.mp3", "b.mp3"));
-  // The second output lands on a device that is always full.
-  fs::create_directories(outDir);
-  fs::create_symlink("/dev/full", outDir + "b.wav");
-  converter->ConvertChecked(OutputFormat::Wav);
-  EXPECT_EQ(port.errors, (std::vector<std::string>{"Encoder Write Data Error"}));
-  EXPECT_EQ(converter->outputs(), (std::vector<std::string>{outDir + "a.wav"}));
-  EXPECT_EQ(test::ffmpegDecode(outDir + "a.wav", "s16le"), test::ffmpegDecode(fixture("lossless.flac"), "s16le"));
-}
-
 TEST_F(ConvertFixture, HostileNamesAreNeverInterpreted) {
   for (const char* name : {"a b \"c\".flac", "$(touch pwned).flac", "`touch pwned2`.flac", "-rf.flac", "Ünïcødé ß.flac"})
     list.addFile(copy("lossless.flac", name));
@@ -377,25 +333,6 @@ TEST_F(ConvertFixture, HostileNamesAreNeverInterpreted) {
   for (const auto& out : converter->outputs()) EXPECT_EQ(test::ffprobeStream(out, "codec_name"), "mp3") << out;
   EXPECT_FALSE(fs::exists(dir.file("pwned")));
   EXPECT_FALSE(fs::exists(dir.file("pwned2")));
-}
-
-// Processes this process has started and not yet waited for.
-int childProcesses() {
-  int count = 0;
-  const std::string parent = std::to_string(getpid());
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string pid, name, state, ppid;
-    // The name stands in parentheses and may hold blanks: read past it.
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 1));
-    rest >> state >> ppid;
-    if (ppid == parent) ++count;
-  }
-  return count;
 }
 
 // Several files at once give what a batch in list order gives: the same names

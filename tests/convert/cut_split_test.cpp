@@ -61,6 +61,7 @@ struct CutSplit : ::testing::Test {
     converter.setOutputFolder(outDir);
     converter.transferTags = [this](OutputFormat, const shell::TAudioItem&, const std::string&, const std::string&) {
       ++tagged;
+      return std::string();
     };
   }
   Bytes decoded(const std::string& name) { return test::ffmpegDecode(outDir + name, "s16le"); }
