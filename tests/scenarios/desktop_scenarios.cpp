@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -109,13 +110,19 @@ class RunningProgram {
   }
 
   bool started() const { return pid_ > 0; }
-  // The id of its visible window whose title matches `title`; empty after
-  // `seconds` without one.
-  std::string window(const std::string& title, int seconds = 15) {
+  // The id of its visible window whose title matches `title` and which is
+  // wider than `minWidth` (the splash shares the main window's title); empty
+  // after `seconds` without one.
+  std::string window(const std::string& title, int seconds = 15, int minWidth = 0) {
     for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
          std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
       const auto found = test::run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", title});
-      if (!found.out.empty()) return found.out.substr(0, found.out.find('\n'));
+      std::istringstream ids(found.out);
+      for (std::string id; std::getline(ids, id);) {
+        const auto geometry = test::run({"xdotool", "getwindowgeometry", id}).out;
+        const auto at = geometry.find("Geometry: ");
+        if (at != std::string::npos && std::stoi(geometry.substr(at + 10)) > minWidth) return id;
+      }
     }
     return {};
   }
@@ -154,7 +161,7 @@ class SignalScenario : public DesktopScenario, public ::testing::WithParamInterf
 TEST_P(SignalScenario, TheSignalClosesTheProgram) {
   RunningProgram program({test::fixture("lossless.flac")});
   ASSERT_TRUE(program.started());
-  const std::string main = program.window("^Sondrel$");
+  const std::string main = program.window("^Sondrel$", 15, 400);
   ASSERT_FALSE(main.empty()) << "the main window never showed";
   if (GetParam().optionsOpen) {
     // Preference > Options from the keyboard, as a person might; again when
