@@ -142,6 +142,9 @@ class Converter {
   // The title and performer a cue sheet gives a row (its tags as the property
   // window shows them).
   std::function<formats::TagSummary(const shell::TAudioItem& row, const std::string& caption)> rowTags;
+  // The disc of the cue sheet a row came from, for the header of the sheets
+  // written of it; unset or empty, the header keeps its placeholders.
+  std::function<SheetDisc(const shell::TAudioItem& row)> rowDisc;
 
  private:
   struct Source;
