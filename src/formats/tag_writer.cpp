@@ -11,6 +11,7 @@
 #include "formats/id3v2.h"
 #include "formats/file_rewrite.h"
 #include "formats/media_payload.h"
+#include "formats/text_encoding.h"
 #include "formats/mp4_tags.h"
 #include "formats/ogg_vorbis.h"
 #include "formats/wma_attributes.h"
@@ -65,6 +66,76 @@ bool writeId3v2(const std::string& path, const TagWrite& w, std::string& why) {
   if (!tag.Read(source(w, path))) tag.Reset();
   fill<TID3v2, uint16_t>(tag, w);
   return tag.Write(path, &why);
+}
+
+// Whether `shown` is what an ID3v1 field of `width` bytes makes of `whole`:
+// the same text in Latin-1, '?' for what Latin-1 lacks, cut to the field.
+bool id3v1FormOf(const std::string& shown, const std::string& whole, size_t width) {
+  const std::string narrow = utf8ToLatin1Lossy(trimControlRight(shown));
+  const std::string wide = utf8ToLatin1Lossy(trimControlRight(whole));
+  return narrow == wide || (wide.size() > width && trimControlRight(wide.substr(0, width)) == narrow);
+}
+
+// The fields of an MP3 file's ID3v2 tag that keep their text: the values
+// shown for a file with both tags come from its ID3v1 tag, so a field left as
+// shown would put the short Latin-1 form over the ID3v2 tag's whole text.
+// A field keeps it when its value is the ID3v1 field and that field is the
+// short form of the ID3v2 text.
+struct KeptText {
+  bool title = false, artist = false, album = false, year = false, genre = false, comment = false;
+};
+
+KeptText wholeTextKept(const TagSummary& values, const TID3v1& fileV1, const TID3v2& fileV2) {
+  KeptText kept;
+  auto keeps = [](const std::string& value, const std::string& shown, const std::string& whole, size_t width) {
+    return value == shown && !whole.empty() && id3v1FormOf(shown, whole, width);
+  };
+  kept.title = keeps(values.title, fileV1.FullTitle(), fileV2.Title(), 30);
+  kept.artist = keeps(values.artist, fileV1.FullArtist(), fileV2.Artist(), 30);
+  kept.album = keeps(values.album, fileV1.FullAlbum(), fileV2.Album(), 30);
+  kept.year = keeps(values.year, fileV1.Year(), fileV2.Year(), 4);
+  kept.comment = keeps(values.comment, fileV1.FullComment(), fileV2.Comment(), 30);
+  TID3v1 asGenre;
+  asGenre.SetGenre(fileV2.Genre());
+  kept.genre = values.genre == fileV1.GenreName() && !fileV2.Genre().empty() &&
+               asGenre.GenreName() == fileV1.GenreName();
+  return kept;
+}
+
+// ID3v1 holds 30 Latin-1 bytes a field; the ID3v2 tag beside it keeps the
+// whole text in any script. Both change in one rewrite of the file.
+bool writeMp3Tags(const std::string& path, const TagWrite& w, std::string& why) {
+  TID3v1 v1;
+  if (!v1.Read(source(w, path))) v1.Reset();
+  TID3v2 v2;
+  if (!v2.Read(source(w, path))) v2.Reset();
+  TID3v1 fileV1;
+  const bool hadV1 = fileV1.Read(path) && fileV1.Present();
+  TID3v2 fileV2;
+  if (!fileV2.Read(path)) fileV2.Reset();
+  const KeptText kept = hadV1 && w.startFrom.empty() ? wholeTextKept(w.values, fileV1, fileV2) : KeptText{};
+  fill<TID3v1, uint8_t>(v1, w);
+  fill<TID3v2, uint16_t>(v2, w);
+  if (kept.title) v2.SetTitle(fileV2.Title());
+  if (kept.artist) v2.SetArtist(fileV2.Artist());
+  if (kept.album) v2.SetAlbum(fileV2.Album());
+  if (kept.year) v2.SetYear(fileV2.Year());
+  if (kept.genre) v2.SetGenre(fileV2.Genre());
+  if (kept.comment) v2.SetComment(fileV2.Comment());
+  // A new ID3v2 tag takes the track number the ID3v1 tag holds.
+  if (!w.track && v2.Track() == 0 && hadV1 && fileV1.Track()) v2.SetTrack(fileV1.Track());
+  return rewriteFile(
+      path,
+      [&](InputFile& in, std::ostream& out) {
+        const auto head = v2.newTagFor(in);
+        const auto tail = v1.newTailFor(in, path);
+        if (!head || !tail || head->replaces > in.size() - tail->replaces) return false;
+        out.write(reinterpret_cast<const char*>(head->tag.data()), static_cast<std::streamsize>(head->tag.size()));
+        if (!copyRange(in, head->replaces, in.size() - tail->replaces, out)) return false;
+        out.write(tail->tail.data(), static_cast<std::streamsize>(tail->tail.size()));
+        return static_cast<bool>(out);
+      },
+      &why);
 }
 
 bool writeFlac(const std::string& path, const TagWrite& w, std::string& why) {
@@ -180,7 +251,10 @@ std::string writeTags(int t, const TagFileLock& lock, const TagWrite& w) {
     case target::kOfrApe: case target::kMpcApe: case target::kAacApe:
       written = writeApe(path, w, why);
       break;
-    case target::kMp3Id3v1: case target::kApeId3v1: case target::kTtaId3v1: case target::kOfrId3v1: case target::kMpcId3v1:
+    case target::kMp3Id3v1:
+      written = writeMp3Tags(path, w, why);
+      break;
+    case target::kApeId3v1: case target::kTtaId3v1: case target::kOfrId3v1: case target::kMpcId3v1:
     case target::kAacId3v1:
       written = writeId3v1(path, w, why);
       break;

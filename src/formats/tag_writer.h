@@ -28,7 +28,8 @@ struct TagWrite {
 // holding the file's tag lock meanwhile. Empty on success, else the message
 // for the user, which names the file and says why. The file is changed all at
 // once or not at all. Targets without a tag object (cue tracks, nothing
-// readable, unknown numbers) write nothing.
+// readable, unknown numbers) write nothing. The MP3 file's ID3v1 target
+// writes an ID3v2 tag beside it.
 std::string writeTags(int target, const std::string& path, const TagWrite& write);
 // The same under a lock the caller took before it read the values.
 std::string writeTags(int target, const TagFileLock& lock, const TagWrite& write);

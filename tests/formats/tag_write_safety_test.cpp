@@ -43,7 +43,7 @@ const WritePath kPaths[] = {
     {"OggComments", "vorbis.ogg", target::kOggComments},
     {"FlacComments", "lossless.flac", target::kFlacComments},
     {"Id3v2ThatMustGrow", "cbr.mp3", target::kMp3Id3v2},
-    {"Id3v1", "cbr.mp3", target::kMp3Id3v1},
+    {"Mp3BothTags", "cbr.mp3", target::kMp3Id3v1},
     {"Wma", "wma2.wma", target::kWma},
     {"Mp4", "aac.m4a", target::kMp4},
 };

@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include <taglib/fileref.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
 #include <taglib/tag.h>
 
 #include <algorithm>
@@ -149,12 +152,24 @@ std::string flacWith(const fs::path& dir, const std::string& padding, bool pictu
   return out;
 }
 
+std::string mp3WithBothTags(const fs::path& dir) {
+  const std::string out = (dir / "song.mp3").string();
+  const ProcessResult r = run({"lame", "--quiet", "-b", "320", minuteWav(dir), out});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  TagLib::MPEG::File file(out.c_str());
+  file.ID3v2Tag(true)->setTitle("Old title");
+  file.ID3v1Tag(true)->setTitle("Old title");
+  EXPECT_TRUE(file.save(TagLib::MPEG::File::ID3v1 | TagLib::MPEG::File::ID3v2));
+  return out;
+}
+
 const KillCase kCases[] = {
     // The new comments fit into the padding: the metadata keeps its size, but
     // the cover art behind the comments moves.
     {"FlacInPlace", [](const fs::path& dir) { return flacWith(dir, "8192", true); }, {"--title", kNewTitle}},
     // No padding: the comments grow, so the audio moves.
     {"FlacRewrite", [](const fs::path& dir) { return flacWith(dir, "0", false); }, {"--title", kNewTitle}},
+    {"Mp3", mp3WithBothTags, {"--title", kNewTitle}},
     // The movie header in front of the media data: a growing tag moves all of it.
     {"Mp4",
      [](const fs::path& dir) {
