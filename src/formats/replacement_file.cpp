@@ -185,18 +185,12 @@ bool ReplacementFile::keepAttributes(std::string& why) {
     why = errorText(errno);
     return false;
   }
+  // Only the superuser gives a file away. A file of ours keeps its group
+  // where we are a member of it, and takes our group where we are not.
   if ((now.st_uid != original_.st_uid || now.st_gid != original_.st_gid) &&
-      fchown(fd_, original_.st_uid, original_.st_gid) != 0) {
-    // Only the superuser gives a file away; others may keep going when the
-    // file is theirs and only the group differs, if they may set it.
-    if (original_.st_uid != now.st_uid) {
-      why = "it belongs to another user, whose ownership a rewrite cannot keep";
-      return false;
-    }
-    if (fchown(fd_, static_cast<uid_t>(-1), original_.st_gid) != 0) {
-      why = "its group cannot be kept by a rewrite";
-      return false;
-    }
+      fchown(fd_, original_.st_uid, original_.st_gid) != 0 && original_.st_uid != now.st_uid) {
+    why = "it belongs to another user, whose ownership a rewrite cannot keep";
+    return false;
   }
   copyExtendedAttributes(originalFd_, fd_);
   const mode_t mode = original_.st_mode & 07777;
