@@ -6,14 +6,14 @@
 
 #include "formats/ape_tag.h"
 #include "formats/file_info.h"
+#include "formats/file_rewrite.h"
 #include "formats/flac_file.h"
 #include "formats/id3v1.h"
 #include "formats/id3v2.h"
-#include "formats/file_rewrite.h"
 #include "formats/media_payload.h"
-#include "formats/text_encoding.h"
 #include "formats/mp4_tags.h"
 #include "formats/ogg_vorbis.h"
+#include "formats/text_encoding.h"
 #include "formats/wma_attributes.h"
 
 namespace sondrel::formats {

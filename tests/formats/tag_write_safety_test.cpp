@@ -48,6 +48,8 @@ const WritePath kPaths[] = {
     {"Mp4", "aac.m4a", target::kMp4},
 };
 
+void PrintTo(const WritePath& p, std::ostream* os) { *os << p.name; }
+
 // A title longer than any padding our fixtures have, so every writer has to
 // move the audio.
 TagWrite growingWrite() {
