@@ -128,8 +128,8 @@ std::string ff(const std::vector<std::string>& args) {
   return argv.back();
 }
 
-// A minute of the sweep: files large enough that reading and writing them
-// takes a stretch of the run a kill can land in.
+// A minute of the sweep: TagLib moves the media of an MP4 in place in many
+// small steps, and a longer file gives a kill more of them to land in.
 std::string minuteWav(const fs::path& dir) {
   const std::string sweep = fixture("sweep20.wav");
   return ff({"-i", sweep, "-i", sweep, "-i", sweep, "-filter_complex", "concat=n=3:v=0:a=1", "-c:a", "pcm_s16le",
@@ -146,7 +146,7 @@ std::string flacWith(const fs::path& dir, const std::string& padding, bool pictu
     argv.push_back("--picture=" + ff({"-f", "lavfi", "-i", "nullsrc=s=1000x1000,geq=random(1)*255:random(1)*255:128",
                                       "-frames:v", "1", (dir / "cover.png").string()}));
   }
-  argv.push_back(minuteWav(dir));
+  argv.push_back(fixture("sweep20.wav"));
   const ProcessResult r = run(argv);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   return out;
@@ -154,7 +154,7 @@ std::string flacWith(const fs::path& dir, const std::string& padding, bool pictu
 
 std::string mp3WithBothTags(const fs::path& dir) {
   const std::string out = (dir / "song.mp3").string();
-  const ProcessResult r = run({"lame", "--quiet", "-b", "320", minuteWav(dir), out});
+  const ProcessResult r = run({"lame", "--quiet", "-b", "320", fixture("sweep20.wav"), out});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   TagLib::MPEG::File file(out.c_str());
   file.ID3v2Tag(true)->setTitle("Old title");
