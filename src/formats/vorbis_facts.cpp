@@ -8,6 +8,7 @@
 // multiplexed file, a damaged page or a first audio page of an unusual shape
 // is left to FFmpeg.
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -18,6 +19,7 @@
 
 extern "C" {
 #include <libavcodec/vorbis_parser.h>
+#include <libavutil/crc.h>
 }
 
 namespace sondrel::formats {
@@ -37,19 +39,29 @@ struct Page {
   Bytes body;
 };
 
-// The whole page at `offset` when its version and CRC are right.
-std::optional<Page> readCheckedPage(InputFile& file, int64_t offset) {
+// Ogg's CRC, as FFmpeg checks pages with it (and several times faster than
+// a byte-wise table). libavutil's big-endian CRC comes out byte-swapped, so
+// the little-endian field is read the other way round.
+bool crcHolds(Bytes& page) {
+  const uint32_t stored = be32(page, 22);
+  std::fill(page.begin() + 22, page.begin() + 26, 0);
+  const uint32_t crc = av_crc(av_crc_get_table(AV_CRC_32_IEEE), 0, page.data(), page.size());
+  return crc == stored;
+}
+
+// The whole page at `offset` when its version (and, when asked, its CRC) is right.
+std::optional<Page> readPage(InputFile& file, int64_t offset, bool checkCrc) {
   auto header = readOggPageHeader(file, offset);
   if (!header) return std::nullopt;
   Bytes bytes;
   if (!file.readExact(offset, header->totalSize(), bytes) || bytes[4] != 0) return std::nullopt;
-  const uint32_t stored = le32(bytes, 22);
-  std::fill(bytes.begin() + 22, bytes.begin() + 26, 0);
-  if (oggCrc(bytes) != stored) return std::nullopt;
+  if (checkCrc && !crcHolds(bytes)) return std::nullopt;
   Page page{std::move(*header), {}};
   page.body.assign(bytes.begin() + page.header.headerSize(), bytes.end());
   return page;
 }
+
+std::optional<Page> readCheckedPage(InputFile& file, int64_t offset) { return readPage(file, offset, true); }
 
 void putXiphLength(Bytes& out, size_t length) {
   for (; length >= 255; length -= 255) out.push_back(255);
@@ -87,22 +99,26 @@ std::optional<int64_t> decodedSamples(ByteView id, ByteView setup, const Bytes& 
 }
 
 // The granule position of the stream's last page in the final part of the
-// file; empty when the pages there are not all whole, checked and the stream's.
+// file; empty when the pages there are not back to back and the stream's, or
+// the page that states it fails its CRC. (FFmpeg passes over a damaged page
+// in between; only the one whose position it takes matters.)
 std::optional<int64_t> lastGranule(InputFile& file, uint32_t serial) {
   const int64_t from = std::max<int64_t>(0, file.size() - kTailBytes);
   const Bytes tail = file.read(from, file.size() - from);
-  const std::string_view sync = "OggS";
-  const auto start = std::search(tail.begin(), tail.end(), sync.begin(), sync.end());
-  if (start == tail.end()) return std::nullopt;
-  int64_t last = kNoGranule;
-  for (int64_t pos = from + (start - tail.begin()); pos < file.size();) {
-    auto page = readCheckedPage(file, pos);
-    if (!page || page->header.serial != serial) return std::nullopt;
-    const auto granule = static_cast<int64_t>(page->header.granule);
-    if (granule != kNoGranule && granule != 0) last = granule;
-    pos += page->header.totalSize();
+  const void* sync = memmem(tail.data(), tail.size(), "OggS", 4);
+  if (!sync) return std::nullopt;
+  int64_t last = kNoGranule, lastPage = -1;
+  for (int64_t pos = from + (static_cast<const uint8_t*>(sync) - tail.data()); pos < file.size();) {
+    auto header = readOggPageHeader(file, pos);
+    if (!header || header->serial != serial || pos + header->totalSize() > file.size()) return std::nullopt;
+    const auto granule = static_cast<int64_t>(header->granule);
+    if (granule != kNoGranule && granule != 0) {
+      last = granule;
+      lastPage = pos;
+    }
+    pos += header->totalSize();
   }
-  if (last == kNoGranule) return std::nullopt;
+  if (last == kNoGranule || !readCheckedPage(file, lastPage)) return std::nullopt;
   return last;
 }
 

@@ -4,6 +4,7 @@
 // one cut short, compressed audio, RF64 and unusual layouts are left to it.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "formats/bytes.h"
 #include "formats/input_file.h"
@@ -22,8 +23,8 @@ constexpr std::array<uint8_t, 14> kSubFormatTail = {0x00, 0x00, 0x00, 0x00, 0x10
 // A chunk list longer than this is not a file we judge.
 constexpr int kMaxChunks = 256;
 // FFmpeg looks this far into PCM data for an S/PDIF burst (AC-3 or DTS sent
-// as PCM), which it then decodes as such.
-constexpr int64_t kSpdifProbeBytes = 1 << 16;
+// as PCM), which it then decodes as such (twice the largest burst offset).
+constexpr int64_t kSpdifProbeBytes = 2 * 16384 + 4;
 
 struct Format {
   uint16_t tag = 0;
@@ -57,8 +58,8 @@ std::optional<Format> parseFormat(ByteView fmt) {
 
 bool holdsSpdifBurst(InputFile& file, int64_t dataStart, int64_t dataSize) {
   const Bytes data = file.read(dataStart, std::min(dataSize, kSpdifProbeBytes));
-  const std::array<uint8_t, 4> sync = {0x72, 0xF8, 0x1F, 0x4E};
-  return std::search(data.begin(), data.end(), sync.begin(), sync.end()) != data.end();
+  static constexpr uint8_t kSync[4] = {0x72, 0xF8, 0x1F, 0x4E};
+  return memmem(data.data(), data.size(), kSync, sizeof kSync) != nullptr;
 }
 
 }  // namespace

@@ -84,5 +84,7 @@ void FileListModel::rowsAboutToBeRemoved(int first, int last) { beginRemoveRows(
 void FileListModel::rowsRemoved() { endRemoveRows(); }
 void FileListModel::rowsChanged(int first, int last) { emit dataChanged(index(first, 0), index(last, 4)); }
 void FileListModel::focusChanged(int row) { emit focusMoved(row); }
+void FileListModel::rowsAboutToBeReset() { beginResetModel(); }
+void FileListModel::rowsReset() { endResetModel(); }
 
 }  // namespace sondrel::gui

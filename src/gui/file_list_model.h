@@ -28,6 +28,8 @@ class FileListModel : public QAbstractTableModel, public shell::FileListObserver
   void rowsRemoved() override;
   void rowsChanged(int first, int last) override;
   void focusChanged(int row) override;
+  void rowsAboutToBeReset() override;
+  void rowsReset() override;
 
  signals:
   // A check box was toggled by the user: the list counts again.
