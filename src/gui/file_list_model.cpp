@@ -48,7 +48,11 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
       if (index.column() == 0) return row.checked ? Qt::Checked : Qt::Unchecked;
       break;
     case Qt::DecorationRole:
-      if (index.column() == 0) return iconForExtension(row.iconExtension);
+      if (index.column() == 0) {
+        auto it = icons_.find(row.iconExtension);
+        if (it == icons_.end()) it = icons_.emplace(row.iconExtension, iconForExtension(row.iconExtension)).first;
+        return it->second;
+      }
       break;
     case Qt::BackgroundRole:
       return index.row() % 2 == 0 ? QColor(Qt::white) : QColor(235, 235, 235);
