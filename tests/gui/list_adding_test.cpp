@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
@@ -111,11 +112,18 @@ TEST_F(ListAddingTest, ALibraryArrivesInBatchesWhileTheWindowGoesOn) {
   tick.start();
   drop(w, library.path());
   EXPECT_TRUE(w.isAdding());
-  while (w.isAdding() && clock.elapsed() < 120000) {
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  // The window's own event loop, watched now and then: a loop spinning here
+  // would take a core from the reading.
+  QEventLoop loop;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
     if (rowsSeen.empty() || rowsSeen.back() != w.fileList().rowCount()) rowsSeen.push_back(w.fileList().rowCount());
     countShown = countShown || panel(w, 0).startsWith("Adding... ");
-  }
+    if (!w.isAdding() || clock.elapsed() > 120000) loop.quit();
+  });
+  watch.start();
+  loop.exec();
   tick.stop();
   ASSERT_FALSE(w.isAdding()) << "20,000 files still not added after two minutes";
   std::printf("20,000 files added in %lld ms, longest stall of the event loop %lld ms, %zu batches\n",
