@@ -22,7 +22,7 @@ src=$work/src
 mkdir -p "$src"
 for v in 0 1 2 3 4 5 6 7 8 9; do
   ffmpeg -v error -y -f lavfi -i "sine=frequency=$((220 + 37 * v)):sample_rate=44100:duration=2.5" -ac 2 \
-    -c:a pcm_s16le "$src/s$v.wav"
+    -c:a pcm_s16le -bitexact "$src/s$v.wav"
   flac --silent -f -o "$src/s$v.flac" "$src/s$v.wav"
   lame --quiet "$src/s$v.wav" "$src/s$v.mp3"
   oggenc --quiet -o "$src/s$v.ogg" "$src/s$v.wav"

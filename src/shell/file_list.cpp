@@ -131,7 +131,7 @@ void FileList::addSources(std::vector<AddSource> sources) {
 
 void FileList::startAdding(std::vector<AddSource> sources) {
   if (!pool_) {
-    pool_ = std::make_unique<ReadingPool>(engine_, cueExpander_ != nullptr);
+    pool_ = std::make_unique<ReadingPool>(engine_, cueExpander_ != nullptr, true);
     addingMet_ = 0;
   }
   pool_->add(std::move(sources));

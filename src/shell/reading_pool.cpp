@@ -1,6 +1,8 @@
 #include "shell/reading_pool.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +12,11 @@
 namespace fs = std::filesystem;
 
 namespace sondrel::shell {
+namespace {
+
+constexpr int kBackgroundNice = 5;
+
+}  // namespace
 
 int usableCores() {
   cpu_set_t set;
@@ -18,10 +25,11 @@ int usableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-ReadingPool::ReadingPool(const audio::Engine& engine, bool lookForCues, int threads)
+ReadingPool::ReadingPool(const audio::Engine& engine, bool lookForCues, bool behindTheCaller, int threads)
     : engine_(engine), lookForCues_(lookForCues) {
   walker_ = std::thread([this] { walk(); });
-  for (int i = 0; i < std::max(1, threads); ++i) workers_.emplace_back([this] { work(); });
+  for (int i = 0; i < std::max(1, threads); ++i)
+    workers_.emplace_back([this, behindTheCaller] { work(behindTheCaller); });
 }
 
 ReadingPool::~ReadingPool() {
@@ -139,7 +147,9 @@ void ReadingPool::publish(std::vector<std::string> paths) {
   workToDo_.notify_all();
 }
 
-void ReadingPool::work() {
+void ReadingPool::work(bool behindTheCaller) {
+  // A nice value of this thread alone (Linux gives each thread its own).
+  if (behindTheCaller) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
   for (;;) {
     size_t number = 0;
     std::string path;

@@ -35,7 +35,10 @@ int usableCores();
 
 class ReadingPool {
  public:
-  ReadingPool(const audio::Engine& engine, bool lookForCues, int threads = usableCores());
+  // `behindTheCaller` lowers the readers' priority, so that a window adding
+  // in the background stays the first to get a core.
+  ReadingPool(const audio::Engine& engine, bool lookForCues, bool behindTheCaller = false,
+              int threads = usableCores());
   ~ReadingPool();
   ReadingPool(const ReadingPool&) = delete;
   ReadingPool& operator=(const ReadingPool&) = delete;
@@ -63,7 +66,7 @@ class ReadingPool {
   void walk();
   void walkFolder(const std::string& folder, bool recursive, std::vector<std::string>& visited);
   void publish(std::vector<std::string> paths);
-  void work();
+  void work(bool behindTheCaller);
 
   const audio::Engine& engine_;
   const bool lookForCues_;
