@@ -36,7 +36,7 @@ bool FileList::isInList(const std::string& path) const { return pathCounts_.coun
 void FileList::addFile(const std::string& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec) || isInList(path)) return;
-  ListEntry entry = readListEntry(engine_, path, cueExpander_ != nullptr);
+  ListEntry entry = readListEntry(engine_, path, cueExpander_ != nullptr, true);
   std::vector<FileRow> batch;
   takeEntry(entry, batch);
   appendBatch(batch);
@@ -63,8 +63,14 @@ void FileList::takeEntry(ListEntry& entry, std::vector<FileRow>& batch) {
       appendBatch(batch);
       if (cueExpander_ && cueExpander_->addEmbeddedCue(entry.path)) return;
       // The sheet is gone since it was seen: the file is added as it is.
-      ListEntry plain = readListEntry(engine_, entry.path, false);
+      ListEntry plain = readListEntry(engine_, entry.path, false, true);
       takeEntry(plain, batch);
+      --addingMet_;
+      return;
+    }
+    case ListEntry::Kind::ListThread: {
+      ListEntry read = readListEntry(engine_, entry.path, cueExpander_ != nullptr, true);
+      takeEntry(read, batch);
       --addingMet_;
       return;
     }

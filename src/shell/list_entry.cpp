@@ -33,7 +33,7 @@ FileRow fileRowFor(const std::string& path, const StreamInfo& info) {
   return row;
 }
 
-ListEntry readListEntry(const audio::Engine& engine, const std::string& path, bool lookForCues) {
+ListEntry readListEntry(const audio::Engine& engine, const std::string& path, bool lookForCues, bool onListThread) {
   ListEntry entry;
   entry.path = path;
   std::error_code ec;
@@ -45,6 +45,10 @@ ListEntry readListEntry(const audio::Engine& engine, const std::string& path, bo
   }
   if (lookForCues && readEmbeddedCue(path).state != EmbeddedCueState::None) {
     entry.kind = ListEntry::Kind::EmbeddedCue;
+    return entry;
+  }
+  if (!onListThread && decoderForExtension(ext) == kDecoderMIDI) {
+    entry.kind = ListEntry::Kind::ListThread;
     return entry;
   }
   const auto info = fileStreamInfo(engine, ext, path, &entry.reason);

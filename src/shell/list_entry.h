@@ -20,6 +20,8 @@ struct ListEntry {
     Refused,      // the file cannot be added; `reason` says why (empty: not audio)
     CueSheet,     // a ".cue" file: its tracks become rows
     EmbeddedCue,  // an audio file that carries a cue sheet in its tags
+    ListThread,   // a MIDI file: rendered with the engine's sound font, which the
+                  // settings may change meanwhile, so it is read on the list's thread
   };
   Kind kind = Kind::Missing;
   std::string path;
@@ -31,7 +33,10 @@ struct ListEntry {
 FileRow fileRowFor(const std::string& path, const StreamInfo& info);
 
 // Reads `path` as adding a file does. `lookForCues` false takes a file with a
-// sheet in its tags as a plain file. Safe to call on several threads at once.
-ListEntry readListEntry(const audio::Engine& engine, const std::string& path, bool lookForCues);
+// sheet in its tags as a plain file. Off the list's thread (`onListThread`
+// false) it is safe to call on several threads at once, and leaves a MIDI
+// file to the list's thread.
+ListEntry readListEntry(const audio::Engine& engine, const std::string& path, bool lookForCues,
+                        bool onListThread = false);
 
 }  // namespace sondrel::shell
