@@ -13,9 +13,7 @@ namespace {
 
 // A column as one piece of one line: a tab or a line break in a name would
 // split it, so they are written as \t, \n and \r, and a backslash as \\.
-std::string listField(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
+void appendField(std::string& out, const std::string& text) {
   for (char c : text) {
     switch (c) {
       case '\\': out += "\\\\"; break;
@@ -25,7 +23,6 @@ std::string listField(const std::string& text) {
       default: out += c;
     }
   }
-  return out;
 }
 
 }  // namespace
@@ -40,11 +37,17 @@ int listCommand(const CommandLine& line) {
   session.addPaths(paths.usable);
   const auto& list = session.fileList();
   const bool anyRefused = reportRefusedFiles(list, std::cerr);
+  // One write for the whole list: a library has a hundred thousand lines.
+  std::string out;
+  out.reserve(static_cast<size_t>(list.rowCount()) * 96);
   for (int i = 0; i < list.rowCount(); ++i) {
     const auto& row = list.row(i);
-    std::cout << listField(row.caption) << '\t' << listField(row.lengthText) << '\t' << listField(row.sizeText) << '\t'
-              << listField(row.typeText) << '\t' << listField(row.infoText) << '\n';
+    for (const std::string* field : {&row.caption, &row.lengthText, &row.sizeText, &row.typeText, &row.infoText}) {
+      appendField(out, *field);
+      out += field == &row.infoText ? '\n' : '\t';
+    }
   }
+  std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
   return paths.anyUnusable || anyRefused ? 1 : 0;
 }
 

@@ -48,7 +48,11 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
       if (index.column() == 0) return row.checked ? Qt::Checked : Qt::Unchecked;
       break;
     case Qt::DecorationRole:
-      if (index.column() == 0) return iconForExtension(row.iconExtension);
+      if (index.column() == 0) {
+        auto it = icons_.find(row.iconExtension);
+        if (it == icons_.end()) it = icons_.emplace(row.iconExtension, iconForExtension(row.iconExtension)).first;
+        return it->second;
+      }
       break;
     case Qt::BackgroundRole:
       return index.row() % 2 == 0 ? QColor(Qt::white) : QColor(235, 235, 235);
@@ -84,5 +88,7 @@ void FileListModel::rowsAboutToBeRemoved(int first, int last) { beginRemoveRows(
 void FileListModel::rowsRemoved() { endRemoveRows(); }
 void FileListModel::rowsChanged(int first, int last) { emit dataChanged(index(first, 0), index(last, 4)); }
 void FileListModel::focusChanged(int row) { emit focusMoved(row); }
+void FileListModel::rowsAboutToBeReset() { beginResetModel(); }
+void FileListModel::rowsReset() { endResetModel(); }
 
 }  // namespace sondrel::gui

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QIcon>
+#include <map>
+#include <string>
 
 #include "shell/file_list.h"
 
@@ -28,6 +31,8 @@ class FileListModel : public QAbstractTableModel, public shell::FileListObserver
   void rowsRemoved() override;
   void rowsChanged(int first, int last) override;
   void focusChanged(int row) override;
+  void rowsAboutToBeReset() override;
+  void rowsReset() override;
 
  signals:
   // A check box was toggled by the user: the list counts again.
@@ -36,6 +41,8 @@ class FileListModel : public QAbstractTableModel, public shell::FileListObserver
 
  private:
   shell::FileList& list_;
+  // One icon per extension: the theme lookup is too slow for every row drawn.
+  mutable std::map<std::string, QIcon> icons_;
 };
 
 }  // namespace sondrel::gui

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <chrono>
 #include <filesystem>
 
 #include "convert/converter.h"
@@ -59,6 +60,19 @@ const char* const kConvertActions[] = {"ConverttoWAVE2", "Converttomp32",     "C
 const char* const kRowActions[] = {"ItemUP1", "ItemDown1", "Property2", "DeleteFile1", "cutaudio2", "SplitAudio2"};
 const char* const kRowButtons[] = {"btndel", "btnplay", "btnprop"};
 constexpr int kOutputPanelWidth = 300;
+// While files are added, the rows read so far are appended this often, each
+// time for at most this long, so the window never waits long for its turn.
+constexpr int kAddingInterval = 25;
+constexpr auto kAddingSlice = std::chrono::milliseconds(30);
+// Up to this many files (and no folder) are added before the command returns.
+constexpr int kFilesAtOnce = 32;
+
+// "12,400": a count as people read it.
+QString groupedCount(size_t count) {
+  QString digits = QString::number(count);
+  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, ',');
+  return digits;
+}
 // At most what the status bar has left beside the other panels at the
 // window's smallest width; a wider window shows the notice whole.
 constexpr int kPreparedPanelWidth = 230;
@@ -71,6 +85,7 @@ Tfrmmain::Tfrmmain(session::Session& session, QStringList commandLineFiles, QWid
 }
 
 Tfrmmain::~Tfrmmain() {
+  fileList().stopAdding();
   session_.player().setListener(nullptr);
   session_.player().StopPlayback();
   session_.attach(nullptr, nullptr);
@@ -133,9 +148,20 @@ void Tfrmmain::FormCreate() {
     syncSelectionFromList();
   });
   connect(audiolist_, &AudioListView::filesDropped, this, [this](const std::vector<std::string>& paths) {
-    fileList().dropNames(paths);
-    RefreshCommands();
+    addInBackground(shell::FileList::dropSources(paths));
   });
+  // After a sort or a large delete every row may be another: the view takes
+  // the rows' own selection and focus again.
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    syncSelectionFromList();
+    const int focused = fileList().focused();
+    if (focused >= 0)
+      audiolist_->selectionModel()->setCurrentIndex(model_->index(focused, 0), QItemSelectionModel::NoUpdate);
+  });
+  audiolist_->header()->setSectionsClickable(true);
+  connect(audiolist_->header(), &QHeaderView::sectionClicked, this, &Tfrmmain::sortByColumn);
+  addingTimer_.setInterval(kAddingInterval);
+  connect(&addingTimer_, &QTimer::timeout, this, &Tfrmmain::addingTick);
   connect(audiolist_, &AudioListView::rowDropped, this, [this](int target) {
     audiolist_->setUpdatesEnabled(false);
     fileList().moveFocusedTo(target);
@@ -425,15 +451,25 @@ void Tfrmmain::showEvent(QShowEvent* event) {
   outputFolderChanged(settings().text("efolder"));
   timer2_.start();
   firstShow_ = false;
+  std::vector<shell::AddSource> files;
   for (const QString& arg : commandLineFiles_) {
     std::error_code ec;
     const std::string path = std::filesystem::absolute(arg.toStdString(), ec).lexically_normal().string();
-    if (shell::IsSupportedFile(path)) fileList().addFile(path);
+    if (shell::IsSupportedFile(path)) files.push_back({path, false, false});
   }
+  addInBackground(std::move(files));
   RefreshCommands();
 }
 
 bool Tfrmmain::eventFilter(QObject* watched, QEvent* event) {
+  // Esc stops the adding under way, keeping the rows already there.
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && isAdding()) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() == this) {
+      stopAdding();
+      return true;
+    }
+  }
   // The Delete key deletes the selected rows from any control of the window.
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -465,17 +501,78 @@ void Tfrmmain::PopupMenu1Popup(const QPoint& at) {
 
 void Tfrmmain::syncSelectionToList() {
   if (syncingSelection_) return;
-  const QItemSelectionModel* sel = audiolist_->selectionModel();
-  for (int i = 0; i < fileList().rowCount(); ++i) fileList().setSelected(i, sel->isRowSelected(i, {}));
+  // By the selection's ranges: asking row by row costs a walk of the ranges
+  // for each of a hundred thousand rows.
+  const int rows = fileList().rowCount();
+  std::vector<char> selected(static_cast<size_t>(rows), 0);
+  for (const QItemSelectionRange& range : audiolist_->selectionModel()->selection())
+    for (int i = std::max(range.top(), 0); i <= range.bottom() && i < rows; ++i) selected[static_cast<size_t>(i)] = 1;
+  for (int i = 0; i < rows; ++i) fileList().setSelected(i, selected[static_cast<size_t>(i)] != 0);
 }
 
 void Tfrmmain::syncSelectionFromList() {
   syncingSelection_ = true;
+  // One range for each run of selected rows.
   QItemSelection selection;
-  for (int i = 0; i < fileList().rowCount(); ++i)
-    if (fileList().row(i).selected) selection.select(model_->index(i, 0), model_->index(i, 4));
+  const int rows = fileList().rowCount();
+  for (int i = 0; i < rows; ++i) {
+    if (!fileList().row(i).selected) continue;
+    int last = i;
+    while (last + 1 < rows && fileList().row(last + 1).selected) ++last;
+    selection.append(QItemSelectionRange(model_->index(i, 0), model_->index(last, 4)));
+    i = last;
+  }
   audiolist_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
   syncingSelection_ = false;
+}
+
+void Tfrmmain::addInBackground(std::vector<shell::AddSource> sources) {
+  if (sources.empty()) return;
+  // A few files are there at once, as ever; a folder or many files come in
+  // the background, after whatever is still coming.
+  const bool few = sources.size() <= static_cast<size_t>(kFilesAtOnce) &&
+                   std::none_of(sources.begin(), sources.end(), [](const shell::AddSource& s) { return s.folder; });
+  if (few && !isAdding()) {
+    fileList().addSources(std::move(sources));
+    RefreshCommands();
+    return;
+  }
+  if (!isAdding()) statusBeforeAdding_ = panels_[0]->text();
+  fileList().startAdding(std::move(sources));
+  addingTimer_.start();
+}
+
+void Tfrmmain::addingTick() {
+  // A conversion works through the rows as they stand: new ones wait for it.
+  if (frmenc_ && frmenc_->isVisible()) return;
+  if (fileList().appendAdded(kAddingSlice)) {
+    setStatus(0, "Adding... " + groupedCount(fileList().addingCount()).toStdString() + " files");
+    return;
+  }
+  finishAdding();
+}
+
+void Tfrmmain::finishAdding() {
+  addingTimer_.stop();
+  panels_[0]->setText(statusBeforeAdding_);
+  RefreshCommands();
+}
+
+void Tfrmmain::stopAdding() {
+  fileList().stopAdding();
+  finishAdding();
+}
+
+void Tfrmmain::sortByColumn(int column) {
+  static constexpr shell::SortKey kKeys[] = {shell::SortKey::Name, shell::SortKey::Length, shell::SortKey::Size,
+                                             shell::SortKey::Type};
+  if (column < 0 || column > 3) return;
+  sortDescending_ = column == sortColumn_ && !sortDescending_;
+  sortColumn_ = column;
+  syncSelectionToList();
+  fileList().sortBy(kKeys[column], sortDescending_);
+  audiolist_->header()->setSortIndicatorShown(true);
+  audiolist_->header()->setSortIndicator(column, sortDescending_ ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 // --- List commands ---
@@ -485,14 +582,17 @@ void Tfrmmain::btnaddClick() {
   dialog.setObjectName("audioopen");
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setNameFilters(dialogFilters(shell::kOpenDialogFilter));
-  if (dialog.exec() == QDialog::Accepted)
-    for (const QString& f : dialog.selectedFiles()) fileList().addFile(f.toStdString());
+  if (dialog.exec() == QDialog::Accepted) {
+    std::vector<shell::AddSource> files;
+    for (const QString& f : dialog.selectedFiles()) files.push_back({f.toStdString(), false, false});
+    addInBackground(std::move(files));
+  }
   RefreshCommands();
 }
 
 void Tfrmmain::AddFolder1Click() {
   const QString folder = QFileDialog::getExistingDirectory(this, "Select a folder to add audio files");
-  if (!folder.isEmpty()) fileList().addFolderFiles(folder.toStdString(), true);
+  if (!folder.isEmpty()) addInBackground({shell::AddSource{folder.toStdString(), true, true}});
   RefreshCommands();
 }
 

@@ -17,6 +17,7 @@
 #include "settings/settings_host.h"
 #include "settings/settings_model.h"
 #include "shell/file_list.h"
+#include "shell/reading_pool.h"
 
 class QAction;
 class QLabel;
@@ -106,6 +107,14 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   void CutAudio1Click();
   void SplitAudio1Click();
   CutSplitView* cutSplitView() const { return cutSplit_; }
+  // Adds files and folders (Add, Add Folder, a drop, the command line): a
+  // few files at once; folders and many files in the background, their rows
+  // arriving in batches while the window goes on, until done or Esc.
+  void addInBackground(std::vector<shell::AddSource> sources);
+  bool isAdding() const { return addingTimer_.isActive(); }
+  void stopAdding();
+  // A click on a column header: sorts the rows by it, a second click the other way.
+  void sortByColumn(int column);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -132,6 +141,8 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   QWidget* messageOwner();
   // The first selected row, its check box ticked as a click would; -1 when none.
   int tickSelectedRow();
+  void addingTick();
+  void finishAdding();
 
   session::Session& session_;
   QStringList commandLineFiles_;
@@ -158,6 +169,10 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   std::map<std::string, QToolButton*> buttons_;
   std::map<std::string, QIcon> toolShapes_;  // the tool buttons' icons before tinting
   std::string outputFolder_;
+  QTimer addingTimer_;
+  QString statusBeforeAdding_;
+  int sortColumn_ = -1;
+  bool sortDescending_ = false;
   bool firstShow_ = true;
   bool syncingSelection_ = false;
 };

@@ -15,6 +15,7 @@
 #include "settings/settings_model.h"
 #include "shell/cue_sheet_reader.h"
 #include "shell/file_list.h"
+#include "shell/reading_pool.h"
 
 namespace sondrel::session {
 namespace {
@@ -90,12 +91,13 @@ void Session::attach(shell::UserPort* port, convert::ProgressView* progress, set
 }
 
 void Session::addPaths(const std::vector<std::string>& paths) {
+  std::vector<shell::AddSource> sources;
   for (const auto& p : paths) {
     std::error_code ec;
     const std::string path = std::filesystem::absolute(p, ec).lexically_normal().string();
-    if (std::filesystem::is_directory(path, ec)) list_->addFolderFiles(path, true);
-    else list_->addFile(path);
+    sources.push_back({path, std::filesystem::is_directory(path, ec), true});
   }
+  list_->addSources(std::move(sources));
 }
 
 bool Session::loadSoundFont(const std::string& path) { return engine_->loadSoundFont(path); }

@@ -108,12 +108,12 @@ bool CueSheetReader::addEmbeddedCue(const std::string& path) {
 std::optional<CueSheetReader::AudioFacts> CueSheetReader::openAudio(const std::string& path) {
   cueAudioFile_ = path;
   std::string refusal;
-  const auto info = readStreamInfo(engine_, extensionOf(path), path, &refusal);
+  const auto info = fileStreamInfo(engine_, extensionOf(path), path, &refusal);
   if (!info) {
     list_.refuse(path, std::move(refusal));
     return std::nullopt;
   }
-  return AudioFacts{path, *info, FileSizeText(path)};
+  return AudioFacts{path, *info, FileSizeText(path), fileSizeOf(path)};
 }
 
 const CueSheetReader::AudioFacts* CueSheetReader::factsFor(SheetFiles& files, const std::string& name,
@@ -207,6 +207,7 @@ void CueSheetReader::appendRow(int slotIndex, size_t track, const AudioFacts& au
   row.caption = captionOf(t, track);
   row.lengthText = lengthText(t.trackLength);
   row.sizeText = audio.sizeText;
+  row.sizeBytes = audio.sizeBytes;
   row.typeText = typeText(ext);
   row.infoText = informationText(audio.info.sampleRate, audio.info.channels, audio.info.bitsPerSample);
   row.iconExtension = ext;

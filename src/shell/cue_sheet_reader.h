@@ -36,6 +36,7 @@ class CueSheetReader : public CueExpander {
     std::string path;
     StreamInfo info;
     std::string sizeText;
+    int64_t sizeBytes = -1;
   };
 
   // The files a sheet's FILE lines name, each located and opened once however
@@ -57,8 +58,8 @@ class CueSheetReader : public CueExpander {
   const audio::Engine& engine_;
   FileList& list_;
   UserPort& port_;
-  // A deque, because adding rows lets the window handle events, which may
-  // read another sheet while this one is still being turned into rows.
+  // A deque, because a message box shown while a sheet is turned into rows
+  // runs the window's events, which may read another sheet meanwhile.
   std::deque<CueSheetSlot> slots_;
   std::string cueAudioFile_;
 };

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "formats/stream_facts.h"
+
 namespace sondrel::shell {
 namespace {
 
@@ -119,6 +121,29 @@ std::optional<StreamInfo> readStreamInfo(const audio::Engine& engine, const std:
   info.channels = stream->channels();
   info.bitsPerSample = stream->sourceBits();
   return info;
+}
+
+std::optional<StreamInfo> headerStreamInfo(const std::string& extension, const std::string& path) {
+  const uint8_t decoder = decoderForExtension(extension);
+  // The FLAC decoder takes only FLAC; the plain one whatever FFmpeg reads.
+  if (decoder != kDecoderFLAC && decoder != kDecoderPlain) return std::nullopt;
+  const auto facts = formats::readStreamFacts(
+      path, decoder == kDecoderFLAC ? formats::FactsScope::FlacOnly : formats::FactsScope::AnyContainer);
+  if (!facts) return std::nullopt;
+  StreamInfo info;
+  info.decoder = decoder;
+  info.sampleRate = facts->rate;
+  info.channels = facts->channels;
+  info.bitsPerSample = facts->bits;
+  // As the information open's stream computes it from its byte length.
+  info.duration = static_cast<double>(facts->frames) / facts->rate;
+  return info;
+}
+
+std::optional<StreamInfo> fileStreamInfo(const audio::Engine& engine, const std::string& extension,
+                                         const std::string& path, std::string* refusal) {
+  if (auto info = headerStreamInfo(extension, path)) return info;
+  return readStreamInfo(engine, extension, path, refusal);
 }
 
 TrackLimits applyTrackLimits(audio::Stream& stream, const TAudioItem& item) {

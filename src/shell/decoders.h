@@ -58,6 +58,17 @@ struct StreamInfo {
 std::optional<StreamInfo> readStreamInfo(const audio::Engine& engine, const std::string& extension,
                                          const std::string& path, std::string* refusal = nullptr);
 
+// The information open's values from the file's own header, for the formats
+// whose header states them exactly (see formats/stream_facts.h); empty when
+// the header cannot vouch for them, and then only the decoder knows.
+std::optional<StreamInfo> headerStreamInfo(const std::string& extension, const std::string& path);
+
+// What adding a file needs: the header's values where they are exact, else
+// the information open (readStreamInfo). The two give the same values for
+// every file the header readers answer for.
+std::optional<StreamInfo> fileStreamInfo(const audio::Engine& engine, const std::string& extension,
+                                         const std::string& path, std::string* refusal = nullptr);
+
 // Opens `path` with the creator of `decoder` and the layout of `purpose`; on
 // failure `refusal` as for readStreamInfo.
 std::unique_ptr<audio::Stream> createStream(const audio::Engine& engine, uint8_t decoder, const std::string& path,

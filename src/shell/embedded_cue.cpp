@@ -6,6 +6,8 @@
 
 #include "formats/ape_tag.h"
 #include "formats/flac_file.h"
+#include "formats/id3v2.h"
+#include "formats/input_file.h"
 #include "formats/text_encoding.h"
 
 namespace sondrel::shell {
@@ -48,11 +50,32 @@ EmbeddedCue flacCommentSheet(const std::string& path) {
   return {};
 }
 
+// Where the two tags can be: an APE tag ends 32 bytes before the end of the
+// file or before its ID3v1 tag; a FLAC stream starts the file or follows its
+// ID3v2 tag. A look at those few bytes spares most files two tag readers.
+struct SheetPlaces {
+  bool apeTag = false;
+  bool flacStream = false;
+};
+
+SheetPlaces placesOf(const std::string& path) {
+  SheetPlaces places;
+  auto file = formats::InputFile::open(path);
+  if (!file) return places;
+  const int64_t size = file->size();
+  const int64_t id3v1 = size >= 129 && formats::hasText(file->read(size - 128, 3), 0, "TAG") ? 128 : 0;
+  places.apeTag = size - id3v1 - 32 >= 0 && formats::hasText(file->read(size - id3v1 - 32, 8), 0, "APETAGEX");
+  places.flacStream = formats::hasText(file->read(formats::id3v2TagSize(*file), 4), 0, "fLaC");
+  return places;
+}
+
 }  // namespace
 
 EmbeddedCue readEmbeddedCue(const std::string& path) {
-  EmbeddedCue cue = apeTagSheet(path);
-  if (cue.state == EmbeddedCueState::None) cue = flacCommentSheet(path);
+  const SheetPlaces places = placesOf(path);
+  EmbeddedCue cue;
+  if (places.apeTag) cue = apeTagSheet(path);
+  if (cue.state == EmbeddedCueState::None && places.flacStream) cue = flacCommentSheet(path);
   return cue;
 }
 

@@ -1,11 +1,14 @@
 #include "shell/file_list.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "shell/decoders.h"
 #include "shell/extensions.h"
+#include "shell/list_entry.h"
 #include "shell/list_texts.h"
+#include "shell/reading_pool.h"
 
 namespace fs = std::filesystem;
 
@@ -14,13 +17,15 @@ namespace {
 
 std::string totalSelectedText(int count) { return "Total selected:" + std::to_string(count); }
 
-// Keeps the list responsive while a large folder is added.
-constexpr auto kBreathInterval = std::chrono::milliseconds(40);
+// Rows appended to a view at once while adding; a view takes a batch far
+// faster than as many single rows.
+constexpr size_t kBatchRows = 512;
 
 }  // namespace
 
-FileList::FileList(const audio::Engine& engine, UserPort& port)
-    : engine_(engine), port_(port), lastBreath_(std::chrono::steady_clock::now()) {}
+FileList::FileList(const audio::Engine& engine, UserPort& port) : engine_(engine), port_(port) {}
+
+FileList::~FileList() = default;
 
 bool FileList::hasSelection() const {
   return std::any_of(rows_.begin(), rows_.end(), [](const FileRow& r) { return r.selected; });
@@ -28,103 +33,142 @@ bool FileList::hasSelection() const {
 
 bool FileList::isInList(const std::string& path) const { return pathCounts_.count(path) > 0; }
 
-void FileList::breathe() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastBreath_ < kBreathInterval) return;
-  lastBreath_ = now;
-  port_.processEvents();
-}
-
 void FileList::addFile(const std::string& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec) || isInList(path)) return;
-  const std::string ext = extensionOf(path);
-  if (typeText(ext) == "CUE") {
-    if (cueExpander_) cueExpander_->addCueFile(path);
-    return;
-  }
-  if (cueExpander_ && cueExpander_->addEmbeddedCue(path)) return;
-  std::string refusal;
-  const auto info = readStreamInfo(engine_, ext, path, &refusal);
-  if (!info) {
-    refuse(path, std::move(refusal));
-    return;
-  }
+  ListEntry entry = readListEntry(engine_, path, cueExpander_ != nullptr, true);
+  std::vector<FileRow> batch;
+  takeEntry(entry, batch);
+  appendBatch(batch);
+}
 
-  FileRow row;
-  row.caption = fileNameOf(path);
-  row.lengthText = lengthText(info->duration);
-  row.sizeText = info->decoder == kDecoderCDTrack ? cdTrackSizeText(info->duration) : FileSizeText(path);
-  row.typeText = typeText(ext);
-  row.infoText = informationText(info->sampleRate, info->channels, info->bitsPerSample);
-  row.iconExtension = ext;
-  row.item = std::make_unique<TAudioItem>();
-  row.item->rowKind = RowKind::File;
-  row.item->decoder = info->decoder;
-  row.item->fileName = path;
-  row.item->duration = info->duration;
-  row.item->sampleRate = info->sampleRate;
-  row.item->bitsPerSample = info->bitsPerSample;
-  row.item->channels = info->channels;
-  appendRow(std::move(row));
+void FileList::takeEntry(ListEntry& entry, std::vector<FileRow>& batch) {
+  ++addingMet_;
+  if (entry.kind == ListEntry::Kind::Missing) return;
+  // Checked here, in order: a path met twice in one adding is added once.
+  if (isInList(entry.path)) return;
+  switch (entry.kind) {
+    case ListEntry::Kind::Missing: return;
+    case ListEntry::Kind::Row:
+      ++pathCounts_[entry.path];
+      batch.push_back(std::move(entry.row));
+      if (batch.size() >= kBatchRows) appendBatch(batch);
+      return;
+    case ListEntry::Kind::Refused: refuse(entry.path, std::move(entry.reason)); return;
+    case ListEntry::Kind::CueSheet:
+      appendBatch(batch);
+      if (cueExpander_) cueExpander_->addCueFile(entry.path);
+      return;
+    case ListEntry::Kind::EmbeddedCue: {
+      appendBatch(batch);
+      if (cueExpander_ && cueExpander_->addEmbeddedCue(entry.path)) return;
+      // The sheet is gone since it was seen: the file is added as it is.
+      ListEntry plain = readListEntry(engine_, entry.path, false, true);
+      takeEntry(plain, batch);
+      --addingMet_;
+      return;
+    }
+    case ListEntry::Kind::ListThread: {
+      ListEntry read = readListEntry(engine_, entry.path, cueExpander_ != nullptr, true);
+      takeEntry(read, batch);
+      --addingMet_;
+      return;
+    }
+  }
 }
 
 void FileList::refuse(const std::string& path, std::string reason) {
-  const bool known = std::any_of(refused_.begin(), refused_.end(), [&](const RefusedFile& r) { return r.path == path; });
-  if (known) return;
+  if (!refusedPaths_.insert(path).second) return;
   refused_.push_back({path, reason.empty() ? "not an audio file Sondrel can read" : std::move(reason)});
 }
 
 void FileList::appendRow(FileRow row) {
-  const int index = rowCount();
-  if (observer_) observer_->rowsAboutToBeInserted(index, index);
-  row.checked = true;
   if (row.item) ++pathCounts_[row.item->fileName];
-  rows_.push_back(std::move(row));
+  std::vector<FileRow> batch;
+  batch.push_back(std::move(row));
+  appendBatch(batch);
+}
+
+void FileList::appendBatch(std::vector<FileRow>& batch) {
+  if (batch.empty()) return;
+  const int first = rowCount();
+  const int last = first + static_cast<int>(batch.size()) - 1;
+  if (observer_) observer_->rowsAboutToBeInserted(first, last);
+  for (FileRow& row : batch) {
+    row.checked = true;
+    rows_.push_back(std::move(row));
+  }
   if (observer_) observer_->rowsInserted();
-  ++checkedCount_;
+  checkedCount_ += static_cast<int>(batch.size());
+  batch.clear();
   port_.setStatus(1, totalSelectedText(checkedCount_));
-  breathe();
 }
 
 void FileList::addFolderFiles(const std::string& folder, bool recursive) {
-  std::vector<std::string> visited;
-  scanFolder(folder, recursive, visited);
+  addSources({AddSource{folder, true, recursive}});
 }
 
-void FileList::scanFolder(const std::string& folder, bool recursive, std::vector<std::string>& visited) {
-  std::error_code ec;
-  // A folder reached twice (through a link loop) is scanned once.
-  const std::string real = fs::canonical(folder, ec).string();
-  if (ec || std::find(visited.begin(), visited.end(), real) != visited.end()) return;
-  visited.push_back(real);
+void FileList::dropNames(const std::vector<std::string>& names) { addSources(dropSources(names)); }
 
-  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-  std::vector<std::string> files;
-  std::vector<std::string> folders;
-  for (fs::directory_iterator it(prefix, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code typeError;
-    if (it->is_directory(typeError)) folders.push_back(name);
-    else if (IsSupportedFile(name)) files.push_back(name);
-  }
-  // Names in order, as a file manager lists them; the raw directory order of
-  // Linux file systems is a hash order that means nothing to a person.
-  std::sort(files.begin(), files.end());
-  std::sort(folders.begin(), folders.end());
-  for (const auto& name : files) addFile(prefix + name);
-  if (!recursive) return;
-  for (const auto& name : folders) scanFolder(prefix + name, recursive, visited);
-}
-
-void FileList::dropNames(const std::vector<std::string>& names) {
+std::vector<AddSource> FileList::dropSources(const std::vector<std::string>& names) {
+  std::vector<AddSource> sources;
   for (const auto& name : names) {
     const std::string ext = lowerExtension(name);
     std::error_code ec;
-    if (ext.empty() && fs::is_directory(name, ec)) addFolderFiles(name, true);
-    else if (isDroppable(name)) addFile(name);
+    if (ext.empty() && fs::is_directory(name, ec)) sources.push_back({name, true, true});
+    else if (isDroppable(name)) sources.push_back({name, false, false});
   }
+  return sources;
+}
+
+void FileList::addSources(std::vector<AddSource> sources) {
+  if (sources.empty()) return;
+  if (sources.size() == 1 && !sources.front().folder) {
+    addFile(sources.front().path);
+    return;
+  }
+  ReadingPool pool(engine_, cueExpander_ != nullptr);
+  pool.add(std::move(sources));
+  std::vector<FileRow> batch;
+  while (!pool.done())
+    for (ListEntry& entry : pool.take(kBatchRows, true)) takeEntry(entry, batch);
+  appendBatch(batch);
+}
+
+void FileList::startAdding(std::vector<AddSource> sources) {
+  if (!pool_) {
+    pool_ = std::make_unique<ReadingPool>(engine_, cueExpander_ != nullptr, true);
+    addingMet_ = 0;
+  }
+  pool_->add(std::move(sources));
+}
+
+size_t FileList::addingCount() const { return addingMet_; }
+
+bool FileList::appendAdded(std::chrono::milliseconds budget) {
+  // A cue sheet's message box runs the window's events, which may call here
+  // again: the rows are appended by the outer call only.
+  if (!pool_ || appending_) return pool_ != nullptr;
+  appending_ = true;
+  const auto until = std::chrono::steady_clock::now() + budget;
+  std::vector<FileRow> batch;
+  while (pool_ && std::chrono::steady_clock::now() < until) {
+    std::vector<ListEntry> entries = pool_->take(kBatchRows, false);
+    if (entries.empty()) break;
+    for (ListEntry& entry : entries)
+      if (pool_) takeEntry(entry, batch);
+    appendBatch(batch);
+  }
+  appendBatch(batch);
+  if (pool_ && pool_->done()) pool_.reset();
+  appending_ = false;
+  return pool_ != nullptr;
+}
+
+void FileList::stopAdding() {
+  if (!pool_) return;
+  pool_->stop();
+  pool_.reset();
 }
 
 void FileList::forgetPath(const std::string& path) {
@@ -132,32 +176,63 @@ void FileList::forgetPath(const std::string& path) {
   if (it != pathCounts_.end() && --it->second <= 0) pathCounts_.erase(it);
 }
 
-void FileList::removeRow(int i) {
-  if (observer_) observer_->rowsAboutToBeRemoved(i, i);
-  FileRow& row = rows_[static_cast<size_t>(i)];
-  if (row.item) {
-    if (onRelease_) onRelease_(row.item.get());
-    forgetPath(row.item->fileName);
-  }
-  rows_.erase(rows_.begin() + i);
-  if (focused_ == i) focused_ = -1;
-  else if (focused_ > i) --focused_;
-  if (observer_) observer_->rowsRemoved();
+void FileList::releaseRow(FileRow& row) {
+  if (!row.item) return;
+  if (onRelease_) onRelease_(row.item.get());
+  forgetPath(row.item->fileName);
 }
 
 void FileList::deleteSelected() {
+  // Runs of selected rows, from the last; a few go one run at a time, many
+  // (every tenth row of a library) in one pass over the list.
+  std::vector<std::pair<int, int>> runs;
   for (int i = rowCount() - 1; i >= 0; --i) {
     if (!rows_[static_cast<size_t>(i)].selected) continue;
-    const bool wasChecked = rows_[static_cast<size_t>(i)].checked;
-    removeRow(i);
-    if (wasChecked) {
-      --checkedCount_;
-      port_.setStatus(1, totalSelectedText(checkedCount_));
+    int first = i;
+    while (first > 0 && rows_[static_cast<size_t>(first - 1)].selected) --first;
+    runs.emplace_back(first, i);
+    i = first;
+  }
+  if (runs.empty()) return;
+  const int focusedBefore = focused_;
+  int focusShift = 0;
+  bool focusGone = false;
+  for (const auto& [first, last] : runs) {
+    if (focusedBefore >= first && focusedBefore <= last) focusGone = true;
+    else if (focusedBefore > last) focusShift += last - first + 1;
+  }
+  constexpr size_t kRunsOneByOne = 32;
+  int removedChecked = 0;
+  if (runs.size() <= kRunsOneByOne) {
+    for (const auto& [first, last] : runs) {
+      if (observer_) observer_->rowsAboutToBeRemoved(first, last);
+      for (int i = first; i <= last; ++i) {
+        FileRow& row = rows_[static_cast<size_t>(i)];
+        if (row.checked) ++removedChecked;
+        releaseRow(row);
+      }
+      rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+      if (observer_) observer_->rowsRemoved();
     }
+  } else {
+    if (observer_) observer_->rowsAboutToBeReset();
+    for (FileRow& row : rows_) {
+      if (!row.selected) continue;
+      if (row.checked) ++removedChecked;
+      releaseRow(row);
+    }
+    rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [](const FileRow& r) { return r.selected; }), rows_.end());
+    if (observer_) observer_->rowsReset();
+  }
+  focused_ = focusGone || focusedBefore < 0 ? -1 : focusedBefore - focusShift;
+  if (removedChecked > 0) {
+    checkedCount_ -= removedChecked;
+    port_.setStatus(1, totalSelectedText(checkedCount_));
   }
 }
 
 void FileList::clear() {
+  stopAdding();
   if (!rows_.empty()) {
     if (observer_) observer_->rowsAboutToBeRemoved(0, rowCount() - 1);
     for (auto& row : rows_)
@@ -169,6 +244,56 @@ void FileList::clear() {
   }
   checkedCount_ = 0;
   port_.setStatus(1, totalSelectedText(0));
+}
+
+namespace {
+
+int compareNoCase(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const int x = std::tolower(static_cast<unsigned char>(a[i]));
+    const int y = std::tolower(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+// The length a row shows: a cue track's stretch, else the whole file.
+double shownLength(const FileRow& row) {
+  if (!row.item) return 0.0;
+  return row.item->rowKind == RowKind::CueTrack ? static_cast<double>(row.item->trackLength) : row.item->duration;
+}
+
+int compareBy(SortKey key, const FileRow& a, const FileRow& b) {
+  switch (key) {
+    case SortKey::Name: {
+      const int c = compareNoCase(a.caption, b.caption);
+      return c != 0 ? c : a.caption.compare(b.caption);
+    }
+    case SortKey::Length: {
+      const double x = shownLength(a), y = shownLength(b);
+      return x < y ? -1 : x > y ? 1 : 0;
+    }
+    case SortKey::Size: return a.sizeBytes < b.sizeBytes ? -1 : a.sizeBytes > b.sizeBytes ? 1 : 0;
+    case SortKey::Type: return compareNoCase(a.typeText, b.typeText);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void FileList::sortBy(SortKey key, bool descending) {
+  if (rows_.size() < 2) return;
+  const TAudioItem* focusedItem = focused_ >= 0 && focused_ < rowCount() ? rows_[static_cast<size_t>(focused_)].item.get() : nullptr;
+  if (observer_) observer_->rowsAboutToBeReset();
+  std::stable_sort(rows_.begin(), rows_.end(), [key, descending](const FileRow& a, const FileRow& b) {
+    const int c = compareBy(key, a, b);
+    return descending ? c > 0 : c < 0;
+  });
+  focused_ = -1;
+  for (int i = 0; focusedItem && i < rowCount(); ++i)
+    if (rows_[static_cast<size_t>(i)].item.get() == focusedItem) focused_ = i;
+  if (observer_) observer_->rowsReset();
 }
 
 void FileList::selectAll() {

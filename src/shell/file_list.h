@@ -3,10 +3,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "audio/engine.h"
@@ -22,6 +24,7 @@ struct FileRow {
   std::string typeText;     // "MP3"
   std::string infoText;
   std::string iconExtension;  // extension the row's icon stands for
+  int64_t sizeBytes = -1;     // what the size text stands for, to sort by; -1 unknown
   bool checked = true;
   bool selected = false;
   std::unique_ptr<TAudioItem> item;
@@ -37,6 +40,10 @@ class FileListObserver {
   virtual void rowsRemoved() = 0;
   virtual void rowsChanged(int first, int last) = 0;  // check, selection or texts
   virtual void focusChanged(int row) = 0;
+  // Many rows went or moved at once (a sort, a large delete): every row may
+  // be another now, and the selection and focus are the rows' own again.
+  virtual void rowsAboutToBeReset() = 0;
+  virtual void rowsReset() = 0;
 };
 
 // Expands cue sheets into rows; supplied by the cue sheet reader.
@@ -55,6 +62,13 @@ struct RefusedFile {
   std::string reason;
 };
 
+struct AddSource;
+struct ListEntry;
+class ReadingPool;
+
+// The columns the list can be sorted by.
+enum class SortKey { Name, Length, Size, Type };
+
 // Enabled states of the commands that depend on the list.
 struct CommandStates {
   bool convert = false;     // btnconvert and the "Convert to" items
@@ -65,6 +79,7 @@ struct CommandStates {
 class FileList {
  public:
   FileList(const audio::Engine& engine, UserPort& port);
+  ~FileList();
 
   void setObserver(FileListObserver* observer) { observer_ = observer; }
   void setCueExpander(CueExpander* expander) { cueExpander_ = expander; }
@@ -79,18 +94,40 @@ class FileList {
   bool hasSelection() const;
   bool isInList(const std::string& path) const;
 
-  // Adding.
+  // Adding, done before these return. Folders and many files are read on
+  // every core (see ReadingPool); the rows come in the order of one by one.
   void addFile(const std::string& path);
   void addFolderFiles(const std::string& folder, bool recursive);
   void dropNames(const std::vector<std::string>& names);
+  void addSources(std::vector<AddSource> sources);
+  // What a drop of `names` adds: folders without a dot with their
+  // sub-folders, files of the types a drop takes; the rest is ignored.
+  static std::vector<AddSource> dropSources(const std::vector<std::string>& names);
   // Appends a finished row (cue tracks are built this way); checked, counted.
   void appendRow(FileRow row);
+
+  // Adding in the background, for a window that must stay alive meanwhile:
+  // startAdding queues the sources (after any still being added) and returns
+  // at once; appendAdded, called from the list's thread (a timer), appends
+  // the rows read so far, in order, in batches, for about `budget`. The rows
+  // of cue sheets are built there too.
+  void startAdding(std::vector<AddSource> sources);
+  bool adding() const { return pool_ != nullptr; }
+  // Rows (and other entries) appended; false once the adding has ended.
+  bool appendAdded(std::chrono::milliseconds budget);
+  // Files met so far by the adding under way (added or not).
+  size_t addingCount() const;
+  // Ends the adding; what was added stays.
+  void stopAdding();
 
   // Files that exist but could not be added since the last clearRefusedFiles,
   // each once, in the order they were met. Adding stays silent in the window;
   // its callers decide what to tell.
   const std::vector<RefusedFile>& refusedFiles() const { return refused_; }
-  void clearRefusedFiles() { refused_.clear(); }
+  void clearRefusedFiles() {
+    refused_.clear();
+    refusedPaths_.clear();
+  }
   // Notes a file that could not be added (also used by the cue sheet reader
   // for the audio files its sheets name); an empty reason means it is not
   // audio the program reads.
@@ -107,6 +144,9 @@ class FileList {
   // Drag within the list: the focused row goes to `target`, the row under the
   // pointer, or to the end when `target` is -1 (no row under the pointer).
   void moveFocusedTo(int target);
+  // Reorders the rows by a column, keeping the order of equal ones; the
+  // conversion follows the new order, as it follows any order shown.
+  void sortBy(SortKey key, bool descending);
   // A click in the list (also on a check box): recount the checks.
   void listClicked();
 
@@ -121,10 +161,10 @@ class FileList {
  private:
   void updateCheckedStatus();
   void moveRow(int from, int to);
-  void removeRow(int i);
   void forgetPath(const std::string& path);
-  void scanFolder(const std::string& folder, bool recursive, std::vector<std::string>& visited);
-  void breathe();
+  void takeEntry(ListEntry& entry, std::vector<FileRow>& batch);
+  void appendBatch(std::vector<FileRow>& batch);
+  void releaseRow(FileRow& row);
 
   const audio::Engine& engine_;
   UserPort& port_;
@@ -133,10 +173,13 @@ class FileList {
   std::function<void(const TAudioItem*)> onRelease_;
   std::vector<FileRow> rows_;
   std::vector<RefusedFile> refused_;
+  std::unordered_set<std::string> refusedPaths_;
   std::unordered_map<std::string, int> pathCounts_;  // for isInList without a walk
   int checkedCount_ = 0;
   int focused_ = -1;
-  std::chrono::steady_clock::time_point lastBreath_;
+  std::unique_ptr<ReadingPool> pool_;  // the adding under way in the background
+  size_t addingMet_ = 0;
+  bool appending_ = false;
 };
 
 }  // namespace sondrel::shell

@@ -15,11 +15,15 @@ std::string SizeText(int64_t n) {
   return std::to_string(n / 1073741824) + " GB";
 }
 
-std::string FileSizeText(const std::string& path) {
+int64_t fileSizeOf(const std::string& path) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(std::filesystem::absolute(path, ec), ec);
-  if (ec) return {};
-  return SizeText(static_cast<int64_t>(size));
+  return ec ? -1 : static_cast<int64_t>(size);
+}
+
+std::string FileSizeText(const std::string& path) {
+  const int64_t size = fileSizeOf(path);
+  return size < 0 ? std::string() : SizeText(size);
 }
 
 std::string cdTrackSizeText(double seconds) {

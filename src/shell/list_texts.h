@@ -8,6 +8,8 @@ namespace sondrel::shell {
 
 // "1024 Bytes", "1 KB", "3 MB", "2 GB": whole numbers, truncated.
 std::string SizeText(int64_t bytes);
+// The file's size in bytes, or -1 when it cannot be found.
+int64_t fileSizeOf(const std::string& path);
 // SizeText of the file's size, or empty when it cannot be found.
 std::string FileSizeText(const std::string& path);
 // Estimated size of a CD track of `seconds`: "10.09 MB".

@@ -139,4 +139,51 @@ TEST_F(EmbeddedFixture, SheetInFlacCommentGivesTheSameRows) {
   EXPECT_TRUE(port.infos.empty());
 }
 
+// A folder read on every core gives the rows of adding its files one by one:
+// sheets in files and in tags expand in place, a sheet's image met later is
+// not added again, a file that cannot be read is refused in its turn.
+TEST_F(EmbeddedFixture, AFolderGivesTheRowsOfAddingItsFilesOneByOne) {
+  const std::string sheetText = sheetWithStarts({"00:00:00", "03:00:00", "07:30:00"});
+  copy("cbr.mp3", "lib/a.mp3");
+  const std::string commented = copy("image612.flac", "lib/b.flac");
+  {
+    TagLib::FLAC::File f(commented.c_str());
+    f.xiphComment(true)->addField("CUESHEET", TagLib::String(kSheetWithPregap, TagLib::String::UTF8));
+    ASSERT_TRUE(f.save());
+  }
+  sheet("lib/c.cue", sheetText);
+  image("lib/image.flac");
+  appendApeTag(copy("sweep20.wav", "lib/d.wav"), "Cuesheet", kSheetWithPregap);
+  copy("vorbis.ogg", "lib/e.ogg");
+  copy("random.mp3", "lib/f.mp3");
+  copy("pack.wv", "lib/sub/g.wv");
+  copy("s24_48000_2.wav", "lib/sub/h.wav");
+  const std::vector<std::string> oneByOne = {"a.mp3", "b.flac", "c.cue", "d.wav", "e.ogg", "f.mp3", "image.flac",
+                                             "sub/g.wv", "sub/h.wav"};
+
+  list.addFolderFiles(dir.file("lib"), true);
+  RecordingPort otherPort;
+  FileList other{engine, otherPort};
+  CueSheetReader otherReader{engine, other, otherPort};
+  other.setCueExpander(&otherReader);
+  for (const auto& name : oneByOne) other.addFile(dir.file("lib/" + name));
+
+  const auto describe = [](const FileList& l) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < l.rowCount(); ++i) {
+      const FileRow& r = l.row(i);
+      rows.push_back(r.caption + "|" + r.lengthText + "|" + r.sizeText + "|" + r.typeText + "|" + r.infoText + "|" +
+                     r.item->fileName + "|" + std::to_string(r.item->cueSheet) + "|" +
+                     std::to_string(r.item->trackStart) + "|" + std::to_string(r.item->trackLength));
+    }
+    return rows;
+  };
+  EXPECT_EQ(describe(list), describe(other));
+  EXPECT_EQ(list.rowCount(), 1 + 3 + 3 + 3 + 1 + 2);
+  ASSERT_EQ(list.refusedFiles().size(), 1u);
+  EXPECT_EQ(list.refusedFiles()[0].path, dir.file("lib/f.mp3"));
+  EXPECT_EQ(port.infos, otherPort.infos);
+  EXPECT_EQ(port.errors, otherPort.errors);
+}
+
 }  // namespace

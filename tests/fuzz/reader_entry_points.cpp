@@ -17,6 +17,7 @@
 #include "formats/ogg_vorbis.h"
 #include "formats/optimfrog.h"
 #include "formats/speex.h"
+#include "formats/stream_facts.h"
 #include "formats/tta.h"
 #include "formats/vorbis_comment.h"
 #include "formats/wavpack_file.h"
@@ -114,6 +115,8 @@ void fuzzMusepack(const std::string& path) {
   (void)m.Duration();
 }
 
+void fuzzStreamFacts(const std::string& path) { (void)readStreamFacts(path, FactsScope::AnyContainer); }
+
 struct Target {
   std::string_view name;
   void (*run)(const std::string&);
@@ -125,6 +128,7 @@ constexpr Target kTargets[] = {
     {"optimfrog", fuzzOptimFrog}, {"tta", fuzzTta},         {"musepack", fuzzMusepack}, {"ogg_vorbis", fuzzOgg},
     {"speex", fuzzSpeex},        {"wma_file", fuzzWma},    {"aac_file", fuzzAac},     {"ac3", fuzzAc3},
     {"ogg_opus", fuzzOggOpus},   {"ogg_flac", fuzzOggFlac}, {"mp4_audio_config", fuzzMp4Config},
+    {"stream_facts", fuzzStreamFacts},
 };
 
 void fuzzVorbisComment(const uint8_t* data, size_t size) {

@@ -212,4 +212,57 @@ TEST_F(ListFixture, CommandStatesAndReleasedRecords) {
   EXPECT_EQ(port.status[1], "Total selected:0");
 }
 
+// Sorting by each column, and back; equal rows keep their order.
+TEST_F(ListFixture, SortByAColumnEitherWayKeepsEqualRowsInOrder) {
+  // Length 3 s, 20 s, 20 s, 3 s; sizes all different; types FLAC, MP3, FLAC, WAV.
+  const std::vector<std::string> files = {copy("lossless.flac", "b.flac"), copy("sweep20.mp3", "A.mp3"),
+                                          copy("sweep20.flac", "c.flac"), copy("s16_44100_2.wav", "a.wav")};
+  struct Case {
+    SortKey key;
+    bool descending;
+    std::string order;  // first letters of the captions
+  };
+  const Case cases[] = {
+      // Letter case counts only between names equal without it.
+      {SortKey::Name, false, "Aabc"},  {SortKey::Name, true, "cbaA"},   {SortKey::Length, false, "baAc"},
+      {SortKey::Length, true, "Acba"}, {SortKey::Type, false, "bcAa"},  {SortKey::Type, true, "aAbc"},
+  };
+  for (const auto& c : cases) {
+    list.clear();
+    for (const auto& f : files) list.addFile(f);
+    list.sortBy(c.key, c.descending);
+    std::string order;
+    for (int i = 0; i < list.rowCount(); ++i) order += list.row(i).caption[0];
+    EXPECT_EQ(order, c.order) << static_cast<int>(c.key) << (c.descending ? " descending" : "");
+  }
+  // By size, as the bytes compare, not the texts ("10 KB" before "9 KB").
+  list.sortBy(SortKey::Size, false);
+  for (int i = 1; i < list.rowCount(); ++i)
+    EXPECT_LE(fs::file_size(list.row(i - 1).item->fileName), fs::file_size(list.row(i).item->fileName));
+}
+
+// Deleting every other row of many: the rows, the count, the records let go
+// and the paths free to be added again, in one pass.
+TEST_F(ListFixture, DeletingManyScatteredRowsAtOnce) {
+  std::vector<const TAudioItem*> released;
+  list.setReleaseHandler([&](const TAudioItem* item) { released.push_back(item); });
+  fs::create_directory(dir.file("many"));
+  for (int i = 0; i < 200; ++i) fs::create_hard_link(fixture("bytes1000.wav"), dir.file("many/" + std::to_string(1000 + i) + ".wav"));
+  list.addFolderFiles(dir.file("many"), false);
+  ASSERT_EQ(list.rowCount(), 200);
+  for (int i = 0; i < 200; i += 2) list.setSelected(i, true);
+  for (int i = 0; i < 200; i += 4) list.setChecked(i, false);
+  list.listClicked();
+  list.setFocused(151);
+  list.deleteSelected();
+  ASSERT_EQ(list.rowCount(), 100);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(list.row(i).caption, std::to_string(1001 + 2 * i) + ".wav");
+  EXPECT_EQ(released.size(), 100u);
+  EXPECT_EQ(list.checkedCount(), 100);
+  EXPECT_EQ(port.status[1], "Total selected:100");
+  EXPECT_EQ(list.focused(), 75);
+  list.addFile(dir.file("many/1000.wav"));
+  EXPECT_EQ(list.rowCount(), 101);
+}
+
 }  // namespace
