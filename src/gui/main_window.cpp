@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -591,7 +592,9 @@ void Tfrmmain::btnaddClick() {
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setNameFilters(dialogFilters(shell::kOpenDialogFilter));
   if (dialog.exec() == QDialog::Accepted) {
-    dialogFolders_->remember(dialog.directory().absolutePath().toStdString());
+    // The folder of the files chosen, also when a path was typed.
+    if (!dialog.selectedFiles().isEmpty())
+      dialogFolders_->remember(QFileInfo(dialog.selectedFiles().front()).absolutePath().toStdString());
     for (const QString& f : dialog.selectedFiles()) fileList().addFile(f.toStdString());
   }
   showRefusedFiles();
