@@ -480,9 +480,9 @@ void Tfrmmain::buildStatusBar() {
   const int widths[] = {260, 150, kOutputPanelWidth};
   const char* texts[] = {"Welcome to use Sondrel", "Total Selected:0", "Output folder: /"};
   for (int i = 0; i < 3; ++i) {
-    // The output folder may be longer than its panel: it is shortened in
-    // the middle rather than cut off.
-    panels_[i] = i == 2 ? new ElidingLabel(statusBar()) : new QLabel(statusBar());
+    // The name of the row playing and the output folder may be longer than
+    // their panels: they are shortened in the middle rather than cut off.
+    panels_[i] = i != 1 ? new ElidingLabel(statusBar()) : new QLabel(statusBar());
     panels_[i]->setText(texts[i]);
     panels_[i]->setObjectName(QString("panel%1").arg(i));
     panels_[i]->setMinimumWidth(widths[i]);
