@@ -1,7 +1,9 @@
 #include "app/terminal.h"
 
 #include <algorithm>
+#include <iomanip>
 #include <iostream>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -11,6 +13,18 @@ bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 void TerminalPort::showError(const std::string& text) { std::cerr << text << '\n'; }
 void TerminalPort::showInfo(const std::string& text) { std::cerr << text << '\n'; }
+
+std::string batchText(const convert::BatchProgress& batch) {
+  if (batch.filesTotal <= 0) return {};
+  std::ostringstream text;
+  text << "  " << batch.filesDone << "/" << batch.filesTotal << " files";
+  if (const double speed = batch.speed(); speed > 0) {
+    text << std::fixed << std::setprecision(1) << ", " << speed << "x";
+    const auto left = static_cast<long long>(batch.secondsLeft() + 0.5);
+    text << ", " << left / 60 << ":" << std::setw(2) << std::setfill('0') << left % 60 << " left";
+  }
+  return text.str();
+}
 
 TerminalProgress::TerminalProgress() : onTerminal_(stderrIsTerminal()) {}
 
@@ -30,7 +44,7 @@ void TerminalProgress::setFileProgress(int percent) {
   shown_ = percent;
   const int filled = std::clamp(percent, 0, 100) / 5;
   std::cerr << "\r[" << std::string(static_cast<size_t>(filled), '#') << std::string(static_cast<size_t>(20 - filled), ' ')
-            << "] " << percent << "% " << label_ << std::flush;
+            << "] " << percent << "% " << label_ << batchText(batch_) << "\x1b[K" << std::flush;
   lineOpen_ = true;
 }
 

@@ -16,7 +16,8 @@ class TerminalPort : public shell::UserPort {
   void setStatus(int, const std::string&) override {}
 };
 
-// Shows the caption and a bar with the file's percentage, but only on a
+// Shows the caption and a bar with the file's percentage, the files done of
+// the command, its speed against real time and the time left, but only on a
 // terminal: a script reading stderr gets the errors alone.
 class TerminalProgress : public convert::ProgressView {
  public:
@@ -29,6 +30,7 @@ class TerminalProgress : public convert::ProgressView {
   void setTotalMaximum(int maximum) override { maximum_ = maximum; }
   bool isShowing() const override { return true; }
   void showProgress() override {}
+  void setBatchProgress(const convert::BatchProgress& progress) override { batch_ = progress; }
   // Ends the bar's line, so that what follows starts on a line of its own.
   void endLine();
 
@@ -38,7 +40,11 @@ class TerminalProgress : public convert::ProgressView {
   int maximum_ = 0;
   int shown_ = -1;
   bool lineOpen_ = false;
+  convert::BatchProgress batch_;
 };
+
+// "  2/3 files, 12.4x, 0:41 left" for the end of the progress line.
+std::string batchText(const convert::BatchProgress& batch);
 
 // Whether stderr is a terminal a person watches.
 bool stderrIsTerminal();

@@ -179,10 +179,41 @@ bool Converter::hasRowsToConvert() {
   return true;
 }
 
+namespace {
+// The seconds of audio a row stands for.
+double rowSeconds(const shell::TAudioItem& item) {
+  return item.rowKind == shell::RowKind::CueTrack ? item.trackLength : item.duration;
+}
+}  // namespace
+
+void Converter::tellBatch(bool now) {
+  // Blocks come hundreds of times a second; a person reads a few changes.
+  const auto time = std::chrono::steady_clock::now();
+  if (!now && time - lastTold_ < std::chrono::milliseconds(100)) return;
+  lastTold_ = time;
+  progress_.setBatchProgress(meter_.facts());
+}
+
+void Converter::meterCheckedRows() {
+  std::vector<std::string> names;
+  std::vector<double> seconds;
+  meterRows_.clear();
+  for (int i = 0; i < list_.rowCount(); ++i) {
+    const shell::FileRow& row = list_.row(i);
+    if (!row.checked || !row.item) continue;
+    meterRows_.push_back(i);
+    names.push_back(row.caption);
+    seconds.push_back(rowSeconds(*row.item));
+  }
+  meter_.start(std::move(names), std::move(seconds));
+  tellBatch(true);
+}
+
 bool Converter::ConvertChecked(OutputFormat format) {
   clearResults();
   if (!hasRowsToConvert()) return false;
   if (!beginCommand(format, list_.checkedCount() * 100, batchCaption(format))) return false;
+  meterCheckedRows();
   if (const int jobs = settings_.number("spinjobs"); jobs > 1 && list_.checkedCount() > 1) {
     ConvertCheckedAtOnce(format, jobs);
     return true;
@@ -190,12 +221,23 @@ bool Converter::ConvertChecked(OutputFormat format) {
   const int rows = list_.rowCount();
   for (int i = 0; i < rows && i < list_.rowCount(); ++i) {
     const shell::FileRow& row = list_.row(i);
-    if (!row.checked || !row.item) continue;
+    // The meter counts the rows ticked at the start; one unticked meanwhile
+    // is done with when it is passed.
+    const size_t file = static_cast<size_t>(std::find(meterRows_.begin(), meterRows_.end(), i) - meterRows_.begin());
+    if (!row.checked || !row.item) {
+      meter_.finish(file);
+      continue;
+    }
+    meterFile_ = file;
     try {
       const PreparedRow prepared = prepareRow(row, format);
       showFile(row.item->fileName);
       ConvertFile(i, prepared.output, prepared.options);
+      meter_.finish(file);
+      tellBatch(true);
     } catch (const ConversionError& e) {
+      meter_.finish(file);
+      tellBatch(true);
       failed(e);
       if (e.endsBatch()) {
         // The batch is over: the status bar must not go on saying "Converting".
@@ -258,6 +300,11 @@ void Converter::ConvertPart(int rowIndex, double startSeconds, double endSeconds
   if (!beginCommand(format, 100, std::string("Convert Audio Files to ") + kKinds[formatNumber(format) - 1] + " Files"))
     return;
   const shell::FileRow& row = list_.row(rowIndex);
+  const double whole = rowSeconds(*row.item);
+  const double selected = std::min(endSeconds, whole > 0 ? whole : endSeconds) - startSeconds;
+  meter_.start({row.caption}, {keep ? selected : std::max(whole - selected, 0.0)});
+  meterFile_ = 0;
+  tellBatch(true);
   try {
     progress_.setFileProgress(0);
     const PreparedRow prepared = prepareRow(row, format);
@@ -271,6 +318,8 @@ void Converter::ConvertPart(int rowIndex, double startSeconds, double endSeconds
     failed(e);
     if (e.endsBatch()) port_.setStatus(0, e.what());
   }
+  meter_.finish(0);
+  tellBatch(true);
 }
 
 void Converter::ConvertSplit(int rowIndex, const std::vector<int>& stamps, OutputFormat format) {
@@ -279,7 +328,22 @@ void Converter::ConvertSplit(int rowIndex, const std::vector<int>& stamps, Outpu
   const int tracks = static_cast<int>(stamps.size()) + 1;
   if (!beginCommand(format, tracks * 100, "Convert and Split Audio Files")) return;
   const std::string path = list_.row(rowIndex).item->fileName;
+  {
+    // Each track is a file of the command, as long as the stretch it takes.
+    const double whole = rowSeconds(*list_.row(rowIndex).item);
+    std::vector<std::string> names;
+    std::vector<double> seconds;
+    for (int j = 1; j <= tracks; ++j) {
+      const double from = j == 1 ? 0.0 : stamps[static_cast<size_t>(j - 2)];
+      const double to = j == tracks ? whole : stamps[static_cast<size_t>(j - 1)];
+      names.push_back("Track" + std::to_string(j));
+      seconds.push_back(to - from);
+    }
+    meter_.start(std::move(names), std::move(seconds));
+    tellBatch(true);
+  }
   for (int j = 1; j <= tracks; ++j) {
+    meterFile_ = static_cast<size_t>(j - 1);
     try {
       if (!fileExists(path)) throw ConversionError("Not Find " + path, ConversionError::Scope::Batch);
       const ConversionOptions options = readConversionOptions(settings_, format, layout_);
@@ -292,6 +356,8 @@ void Converter::ConvertSplit(int rowIndex, const std::vector<int>& stamps, Outpu
       const double to = j == tracks ? -1.0 : stamps[static_cast<size_t>(j - 1)];
       cut.pieces = {{from, to}};
       ConvertFile(rowIndex, output, options, &cut);
+      meter_.finish(meterFile_);
+      tellBatch(true);
     } catch (const ConversionError& e) {
       // Whatever goes wrong ends the split: the tracks after it would be
       // numbered as if this one existed.
@@ -461,9 +527,21 @@ void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const C
   const shell::TAudioItem item = *list_.row(rowIndex).item;
   const std::string caption = list_.row(rowIndex).caption;
   layout_ = options.layout;
-  WrittenOutput written = convertAudio(item, outputPath, options, cut, [this](int percent) {
+  // The share of this conversion's own audio that is done; a split track's
+  // percentage runs over the whole row.
+  const auto fraction = [cut, &item](int percent) {
+    const double done = percent / 100.0;
+    if (!cut || !cut->wholeRowProgress || cut->pieces.empty()) return done;
+    const double whole = rowSeconds(item);
+    const double from = cut->pieces.front().from;
+    const double to = cut->pieces.front().to < 0 ? whole : cut->pieces.front().to;
+    return to > from ? (done * whole - from) / (to - from) : done;
+  };
+  WrittenOutput written = convertAudio(item, outputPath, options, cut, [this, &fraction](int percent) {
     progress_.setFileProgress(percent);
     progress_.setTotalProgress(progressBase_ + percent);
+    meter_.progress(meterFile_, fraction(percent));
+    tellBatch();
     port_.processEvents();
   });
   if (cancelRequested_) port_.setStatus(0, "User Cancel Converting");

@@ -13,6 +13,7 @@
 
 #include "audio/engine.h"
 #include "audio/stream.h"
+#include "convert/batch_meter.h"
 #include "convert/cue_sheet_writer.h"
 #include "convert/encoder_options.h"
 #include "convert/output_claims.h"
@@ -229,6 +230,11 @@ class Converter {
   // Every file of the list (and the sheets rows came from) is protected.
   void protectSources();
   void failed(const ConversionError& error);
+  // The meter's facts to the progress view: `now`, or when a moment has
+  // passed since they were last told.
+  void tellBatch(bool now = false);
+  // The meter's files for the checked rows, in list order.
+  void meterCheckedRows();
   // The lists of a command's outputs start empty, even when it cannot run.
   void clearResults();
 
@@ -251,6 +257,11 @@ class Converter {
   int runDepth_ = 0;
   bool runStarted_ = false;
   int failures_ = 0;
+  BatchMeter meter_;
+  // The meter's file that ConvertFile converts, and the list row of each.
+  size_t meterFile_ = 0;
+  std::vector<int> meterRows_;
+  std::chrono::steady_clock::time_point lastTold_;
   std::vector<std::string> outputs_;
   std::vector<int> outputRows_;
   std::vector<std::string> verifiedOutputs_;

@@ -3,6 +3,7 @@
 // that says where each starts; or each row in its own file with one sheet.
 // INDEX times come from the frames the mixer gave out before each track, so
 // the sheet and the image agree to the frame.
+#include <algorithm>
 #include <vector>
 
 #include "audio/mixer.h"
@@ -38,6 +39,7 @@ void Converter::ConvertToCue() {
   clearResults();
   if (!hasRowsToConvert()) return;
   if (!beginCommand(*format, list_.checkedCount() * 100, "Convert Audio Files to CUE Files")) return;
+  meterCheckedRows();
   try {
     const ConversionOptions options = readConversionOptions(settings_, *format, layout_);
     // The image and its sheet go together: a name is only free when both
@@ -131,11 +133,16 @@ void Converter::ConvertImage(const std::string& outputPath, const ConversionOpti
     const int percent = current.percentDone();
     progress_.setFileProgress(percent);
     progress_.setTotalProgress(rowsDone * 100 + percent);
+    for (int k = 0; k < rowsDone; ++k) meter_.finish(static_cast<size_t>(k));
+    meter_.progress(static_cast<size_t>(rowsDone), percent / 100.0);
+    tellBatch();
     port_.processEvents();
   }
   if (!cancelRequested_) {
     progress_.setFileProgress(100);
     progress_.setTotalProgress(progress_.totalMaximum());
+    for (size_t k = 0; k < rows.size(); ++k) meter_.finish(k);
+    tellBatch(true);
   }
   const int64_t written = feed->position() / feed->blockAlign();
   finishOutput(*feed, std::move(writer), fed, image);

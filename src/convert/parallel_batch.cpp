@@ -1,6 +1,7 @@
 // The batch with several files converting at once. Everything that names,
 // counts or reports stays on the calling thread and happens in list order;
 // the worker threads only turn a prepared row into its output file.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -23,6 +24,7 @@ struct Job {
   std::string output;
 
   std::atomic<int> percent = 0;
+  std::atomic<bool> started = false;
   // Written by the worker before `done` is set, read after it.
   std::optional<ConversionError> error;
   std::optional<Converter::WrittenOutput> written;
@@ -35,6 +37,10 @@ struct Job {
 void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
   // Names are decided in list order, each seeing the names before it as taken.
   std::vector<std::unique_ptr<Job>> jobs;
+  // The meter's file of each job (the checked rows, as the meter has them).
+  const auto meterFileOf = [this](const Job& job) {
+    return static_cast<size_t>(std::find(meterRows_.begin(), meterRows_.end(), job.row) - meterRows_.begin());
+  };
   std::optional<ConversionError> planEnd;
   for (int i = 0; i < list_.rowCount(); ++i) {
     const shell::FileRow& row = list_.row(i);
@@ -78,6 +84,7 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
         markDone(job);
         continue;
       }
+      job.started = true;
       try {
         job.written =
             convertAudio(job.item, job.output, job.options, nullptr, [&job](int percent) { job.percent = percent; });
@@ -115,6 +122,7 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
           if (taken == jobs.size() || !jobs[taken]->done) break;
         }
         Job& job = *jobs[taken++];
+        meter_.finish(meterFileOf(job));
         if (job.skipped) continue;
         if (job.error) {
           failed(*job.error);
@@ -129,6 +137,10 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
         }
         job.written.reset();
       }
+      // Every file that runs now has its share; the window names them all.
+      for (size_t k = taken; k < jobs.size(); ++k)
+        if (jobs[k]->started) meter_.progress(meterFileOf(*jobs[k]), jobs[k]->percent / 100.0);
+      tellBatch(taken != before);
       if (taken < jobs.size()) {
         // Only the label: a window closed by Cancel stays closed.
         if (taken != before) progress_.setFileLabel("Convert File:" + shell::fileNameOf(jobs[taken]->item.fileName));

@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QUrl>
+
+#include "gui/open_address.h"
 
 namespace sondrel::gui {
 namespace {
@@ -15,7 +18,8 @@ namespace {
 class LinkLabel : public QLabel {
  public:
   LinkLabel(QWidget* parent, const QString& url, const QString& text) : QLabel(parent), url_(url), text_(text) {
-    setOpenExternalLinks(true);
+    // Through the opener that says when nothing opens the address.
+    connect(this, &QLabel::linkActivated, this, [this](const QString& link) { openOrTell(window(), QUrl(link)); });
     setCursor(Qt::PointingHandCursor);
     setTextFormat(Qt::RichText);
     showLink();

@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QUrl>
@@ -23,6 +24,28 @@ AudioListView::AudioListView(QWidget* parent) : QTreeView(parent) {
   setDragDropMode(QAbstractItemView::DragDrop);
   setDefaultDropAction(Qt::MoveAction);
   setContextMenuPolicy(Qt::CustomContextMenu);
+  // One frame round the whole row with the focus, not round one of its cells.
+  setAllColumnsShowFocus(true);
+}
+
+void AudioListView::keyPressEvent(QKeyEvent* event) {
+  const QModelIndex current = currentIndex();
+  if (current.isValid() && model() && event->modifiers() == Qt::NoModifier) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      emit playRequested();
+      event->accept();
+      return;
+    }
+    if (event->key() == Qt::Key_Space) {
+      // The check box sits in the first column, whichever cell has the focus.
+      const QModelIndex box = model()->index(current.row(), 0);
+      const bool ticked = box.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+      model()->setData(box, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+      event->accept();
+      return;
+    }
+  }
+  QTreeView::keyPressEvent(event);
 }
 
 void AudioListView::setEmptyHint(const QString& hint) {

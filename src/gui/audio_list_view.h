@@ -1,5 +1,7 @@
 // The list view of the main window: draws the hint on an empty list, takes
-// files dropped from the desktop and rows dragged within itself.
+// files dropped from the desktop and rows dragged within itself, and answers
+// the keys of a list: Enter plays the row with the focus, Space ticks or
+// unticks its check box.
 #pragma once
 
 #include <QString>
@@ -25,9 +27,12 @@ class AudioListView : public QTreeView {
   // A row dragged inside the list was let go over `targetRow` (-1: no row
   // under the pointer).
   void rowDropped(int targetRow);
+  // Enter (or Return) on the row with the focus.
+  void playRequested();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;

@@ -225,6 +225,7 @@ void CutSplitView::drawColumn(int i, const QColor& up, const QColor& down) {
 void CutSplitView::DrawWaveform(int playedPixel) {
   QImage& bitmap = bar_.PeakBitmap();
   bitmap.fill(Qt::black);
+  bar_.clearTexts();
   if (!cutViewOpen_) return;
   const int columns = std::min(scan_.columns(), bitmap.width());
   for (int i = 0; i < columns; ++i) {
@@ -341,19 +342,8 @@ void CutSplitView::DrawSplitMarkers() {
   const playback::Player& player = session_.player();
   const double secondsPerPixel = player.bytesToSeconds(player.BytesPerPixel());
   if (secondsPerPixel <= 0) return;
-  QPainter p(&bar_.PeakBitmap());
-  QFont font = p.font();
-  font.setBold(true);
-  p.setFont(font);
   int n = 0;
-  for (int s : splitTable_.tickedStamps()) {
-    ++n;
-    const int x = static_cast<int>(s / secondsPerPixel);
-    p.setPen(Qt::yellow);
-    p.drawLine(x, 0, x, bar_.PeakBitmap().height() - 1);
-    p.setPen(Qt::red);
-    p.drawText(QPoint(x + 2, p.fontMetrics().ascent()), QString::number(n));
-  }
+  for (int s : splitTable_.tickedStamps()) bar_.DrawMarker(static_cast<int>(s / secondsPerPixel), ++n);
 }
 
 // --- Shared ---

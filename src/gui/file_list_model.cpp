@@ -44,6 +44,16 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case 4: return QString::fromStdString(row.infoText);
       }
       break;
+    case Qt::ToolTipRole:
+      // A name or a text cut short by its column is read whole here; the
+      // name's tooltip also says where the file is.
+      if (index.column() == 0) {
+        const QString caption = QString::fromStdString(row.caption);
+        if (!row.item || row.item->fileName.empty()) return caption;
+        const QString path = QString::fromStdString(row.item->fileName);
+        return path.endsWith("/" + caption) ? path : caption + "\n" + path;
+      }
+      return data(index, Qt::DisplayRole);
     case Qt::CheckStateRole:
       if (index.column() == 0) return row.checked ? Qt::Checked : Qt::Unchecked;
       break;

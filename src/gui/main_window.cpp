@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -20,18 +22,24 @@
 #include <chrono>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "convert/converter.h"
 #include "gui/about_window.h"
 #include "gui/audio_list_view.h"
 #include "gui/cut_split_view.h"
+#include "gui/dialog_folders.h"
 #include "gui/eliding_label.h"
 #include "gui/file_list_model.h"
 #include "gui/open_address.h"
 #include "gui/option_window.h"
+#include "gui/own_icons.h"
 #include "gui/position_bar.h"
 #include "gui/progress_window.h"
 #include "gui/property_window.h"
+#include "gui/refused_notice.h"
 #include "gui/side_band_menu.h"
+#include "gui/skin_style.h"
 #include "gui/skins.h"
 #include "gui/tinted_icon.h"
 #include "gui/spectrum_view.h"
@@ -59,6 +67,8 @@ const char* const kConvertActions[] = {"ConverttoWAVE2", "Converttomp32",     "C
                                        "ConverttoAACMP41", "ConverttoCUE1"};
 const char* const kRowActions[] = {"ItemUP1", "ItemDown1", "Property2", "DeleteFile1", "cutaudio2", "SplitAudio2"};
 const char* const kRowButtons[] = {"btndel", "btnplay", "btnprop"};
+// Buttons that play another row of the list: there must be rows.
+const char* const kListButtons[] = {"btnprev", "btnnext"};
 constexpr int kOutputPanelWidth = 300;
 // While files are added, the rows read so far are appended this often, each
 // time for at most this long, so the window never waits long for its turn.
@@ -76,6 +86,42 @@ QString groupedCount(size_t count) {
 // At most what the status bar has left beside the other panels at the
 // window's smallest width; a wider window shows the notice whole.
 constexpr int kPreparedPanelWidth = 230;
+
+// Why `path` will not be added, when that is known before the list tries
+// (empty when it may be): `typeTaken` is the list's test of the route it came
+// by. Folders are left to the folder scan, which judges their files.
+std::string notAddable(const std::string& path, bool (*typeTaken)(const std::string&)) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) return "no such file";
+  if (std::filesystem::is_directory(status)) {
+    // A dropped folder is scanned unless a dot in its name looks like an
+    // extension to the list.
+    return typeTaken == shell::isDroppable && !std::filesystem::path(path).extension().empty()
+               ? "a folder whose name has a dot is not searched; drop the files themselves"
+               : std::string();
+  }
+  if (!typeTaken(path)) return "not a type of file Sondrel adds";
+  if (access(path.c_str(), R_OK) != 0) return "cannot be read";
+  return {};
+}
+
+// The desktop's key for a command; `fallback` where the desktop names none
+// (a bare X server names no Preferences key, and no Quit key offscreen).
+QList<QKeySequence> keysOf(QKeySequence::StandardKey key, const char* fallback) {
+  QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+  if (keys.isEmpty()) keys << QKeySequence(QString::fromLatin1(fallback));
+  return keys;
+}
+
+// An item of the list's pop-up shows the key of the main menu's item of the
+// same command. Only shows it: the key itself belongs to the main menu, and a
+// second action with it would make the key ambiguous while the pop-up is open.
+void showKey(QAction* popupItem, const QString& key) {
+  QString caption = popupItem->text();
+  caption.truncate(caption.indexOf('\t') < 0 ? caption.size() : caption.indexOf('\t'));
+  popupItem->setText(caption + '\t' + key);
+}
 
 }  // namespace
 
@@ -97,9 +143,11 @@ Tfrmmain::~Tfrmmain() {
 void Tfrmmain::FormCreate() {
   setObjectName("frmmain");
   setWindowTitle("Sondrel");
+  useSkinStyle();
+  useOwnIconsWhereThemeHasNone(folders().icons());
   setWindowIcon(QIcon::fromTheme("sondrel"));
-  resize(800, 560);
   outputFolder_ = folders().music;
+  dialogFolders_ = std::make_unique<DialogFolders>(folders().data + "qorv.ini", folders().music);
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -114,7 +162,11 @@ void Tfrmmain::FormCreate() {
   audiolist_->header()->resizeSection(0, 200);
   audiolist_->header()->resizeSection(1, 60);
   audiolist_->header()->resizeSection(2, 60);
-  audiolist_->header()->resizeSection(4, 275);
+  // Wide enough for the information of a usual file.
+  audiolist_->header()->resizeSection(4, 310);
+  // The name takes what the window gains; the other columns keep their widths.
+  audiolist_->header()->setStretchLastSection(false);
+  audiolist_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   layout->addWidget(audiolist_);
   setCentralWidget(central);
 
@@ -123,11 +175,13 @@ void Tfrmmain::FormCreate() {
   buildToolBar();
   buildStatusBar();
   keepToolBarWhole();
+  fitOnScreen(QSize(800, 560));
 
   connect(audiolist_, &QAbstractItemView::clicked, this, [this] { audiolistClick(); });
   // Straight to the handler: the pop-up's own item is disabled whenever the
   // pop-up last opened on no row.
   connect(audiolist_, &QAbstractItemView::doubleClicked, this, &Tfrmmain::btnplayClick);
+  connect(audiolist_, &AudioListView::playRequested, this, &Tfrmmain::btnplayClick);
   connect(model_, &FileListModel::checkToggled, this, [this] { audiolistClick(); });
   connect(audiolist_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     syncSelectionToList();
@@ -148,6 +202,10 @@ void Tfrmmain::FormCreate() {
     syncSelectionFromList();
   });
   connect(audiolist_, &AudioListView::filesDropped, this, [this](const std::vector<std::string>& paths) {
+    // The list leaves out what it does not take by its type; a name dropped
+    // on purpose is still worth a word.
+    for (const std::string& path : paths)
+      if (const std::string why = notAddable(path, shell::isDroppable); !why.empty()) fileList().refuse(path, why);
     addInBackground(shell::FileList::dropSources(paths));
   });
   // After a sort or a large delete every row may be another: the view takes
@@ -175,6 +233,8 @@ void Tfrmmain::FormCreate() {
   connect(buttons_["btnprop"], &QToolButton::clicked, this, &Tfrmmain::btnpropClick);
   connect(buttons_["btnpause"], &QToolButton::clicked, this, &Tfrmmain::btnpauseClick);
   connect(buttons_["btnstop"], &QToolButton::clicked, this, &Tfrmmain::btnstopClick);
+  connect(buttons_["btnprev"], &QToolButton::clicked, this, &Tfrmmain::btnprevClick);
+  connect(buttons_["btnnext"], &QToolButton::clicked, this, &Tfrmmain::btnnextClick);
   connect(positionBar_, &PositionBar::pressed, this, &Tfrmmain::PBMouseDown);
   cutSplit_ = new CutSplitView(session_, *positionBar_, *this, this, [this] { btnplayClick(); });
   connect(positionBar_, &PositionBar::moved, cutSplit_, &CutSplitView::PBMouseMove);
@@ -229,8 +289,18 @@ void Tfrmmain::applySkin(const QString& name, int hueDegrees) {
   qApp->setStyleSheet(sheet);
   tintToolIcons();
   keepToolBarWhole();
-  // The analyser blends with the tool bar: it takes the new background.
-  if (session_.player().exists()) refreshSpectrumBackdrop();
+  // The analyser blends with the tool bar: it takes the new background, and
+  // what it shows is drawn again over it at once.
+  refreshSpectrumBackdrop();
+}
+
+void Tfrmmain::fitOnScreen(QSize wanted) {
+  // A large font or a scaled screen must not push the window past the screen.
+  if (const QScreen* screen = this->screen()) {
+    const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+    wanted = wanted.boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room));
+  }
+  resize(wanted);
 }
 
 void Tfrmmain::keepToolBarWhole() {
@@ -269,9 +339,16 @@ void Tfrmmain::buildMenus() {
           &Tfrmmain::ClearFileList1Click);
   file->addSeparator();
   connect(action(file, "Exit1", "Exit"), &QAction::triggered, this, &QWidget::close);
+  // The keys every desktop program has. Adding a folder has no standard
+  // key; it takes the one of opening, with Shift.
+  actions_["AddFile1"]->setShortcuts(keysOf(QKeySequence::Open, "Ctrl+O"));
+  actions_["AddFolder1"]->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+  actions_["DeleteFile1"]->setShortcuts(keysOf(QKeySequence::Delete, "Del"));
+  actions_["Exit1"]->setShortcuts(keysOf(QKeySequence::Quit, "Ctrl+Q"));
 
   QMenu* edit = menuBar()->addMenu("&Edit");
   connect(action(edit, "SelectAll1", "Select All"), &QAction::triggered, this, &Tfrmmain::SelectAll1Click);
+  actions_["SelectAll1"]->setShortcuts(keysOf(QKeySequence::SelectAll, "Ctrl+A"));
   connect(action(edit, "SelectNone1", "Select None"), &QAction::triggered, this, &Tfrmmain::SelectNone1Click);
   connect(action(edit, "InvertSelection1", "Invert Selection"), &QAction::triggered, this,
           &Tfrmmain::InvertSelection1Click);
@@ -292,12 +369,14 @@ void Tfrmmain::buildMenus() {
 
   QMenu* pref = menuBar()->addMenu("&Preference");
   connect(action(pref, "Options1", "Options"), &QAction::triggered, this, &Tfrmmain::btnoptionClick);
+  actions_["Options1"]->setShortcuts(keysOf(QKeySequence::Preferences, "Ctrl+,"));
   connect(action(pref, "GotoOutPutFolder1", "Go to Output Folder"), &QAction::triggered, this,
           &Tfrmmain::GotoOutPutFolder1Click);
 
   QMenu* help = menuBar()->addMenu("&Help");
   connect(action(help, "ContentsandIndex1", "Contents and Index"), &QAction::triggered, this,
           &Tfrmmain::ContentsandIndex1Click);
+  actions_["ContentsandIndex1"]->setShortcuts(keysOf(QKeySequence::HelpContents, "F1"));
   connect(action(help, "WebSite1", "Web Site"), &QAction::triggered, this, &Tfrmmain::WebSite1Click);
   connect(action(help, "MailUs1", "Mail Us"), &QAction::triggered, this, &Tfrmmain::MailUs1Click);
   help->addSeparator();
@@ -315,6 +394,15 @@ void Tfrmmain::buildMenus() {
   // pop-up's enabling, which must not reach the main menu or the tool bar.
   for (const char* name : {"Property1", "Property2"})
     connect(actions_[name], &QAction::triggered, this, &Tfrmmain::btnpropClick);
+
+  const auto keyText = [this](const char* item) {
+    return actions_[item]->shortcut().toString(QKeySequence::NativeText);
+  };
+  showKey(actions_["AddAudioFile1"], keyText("AddFile1"));
+  showKey(actions_["DeleteFile2"], keyText("DeleteFile1"));
+  showKey(actions_["SelectAll2"], keyText("SelectAll1"));
+  showKey(actions_["Play1"], QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText));
+
   for (int i = 0; i < 10; ++i) {
     const auto popupItems = popupMenu2_->actions();
     for (QAction* item : popupItems)
@@ -374,12 +462,15 @@ void Tfrmmain::buildToolBar() {
     QStyle::StandardPixmap fallback;  // where the theme has none
     const char* trigger;              // the action whose handler the button runs
   };
-  const Button buttons[] = {{"btnconvert", "Convert", "media-record", QStyle::SP_BrowserReload, nullptr},
+  // Previous and Next stand on either side of the designed playback buttons.
+  const Button buttons[] = {{"btnconvert", "Convert", "view-refresh", QStyle::SP_BrowserReload, nullptr},
                             {"btnadd", "Add", "list-add", QStyle::SP_DialogOpenButton, "AddFile1"},
                             {"btndel", "Delete", "list-remove", QStyle::SP_TrashIcon, "DeleteFile1"},
+                            {"btnprev", "Previous", "media-skip-backward", QStyle::SP_MediaSkipBackward, nullptr},
                             {"btnplay", "Play", "media-playback-start", QStyle::SP_MediaPlay, nullptr},
                             {"btnpause", "Pause", "media-playback-pause", QStyle::SP_MediaPause, nullptr},
                             {"btnstop", "Stop", "media-playback-stop", QStyle::SP_MediaStop, nullptr},
+                            {"btnnext", "Next", "media-skip-forward", QStyle::SP_MediaSkipForward, nullptr},
                             {"btnprop", "Property", "document-properties", QStyle::SP_FileDialogDetailedView, nullptr},
                             {"btnoption", "Options", "preferences-system", QStyle::SP_FileDialogListView, "Options1"},
                             {"btnhelp", "Help", "help-contents", QStyle::SP_DialogHelpButton, "ContentsandIndex1"}};
@@ -395,6 +486,11 @@ void Tfrmmain::buildToolBar() {
     bar->addWidget(button);
     buttons_[b.name] = button;
   }
+  // The tool buttons name the keys of their commands.
+  for (const auto& [button, item] : {std::pair{"btnadd", "AddFile1"}, std::pair{"btndel", "DeleteFile1"},
+                                     std::pair{"btnoption", "Options1"}, std::pair{"btnhelp", "ContentsandIndex1"}})
+    buttons_[button]->setToolTip(buttons_[button]->text() + " (" +
+                                 actions_[item]->shortcut().toString(QKeySequence::NativeText) + ")");
   buttons_["btnconvert"]->setMenu(popupMenu2_);
   buttons_["btnconvert"]->setPopupMode(QToolButton::InstantPopup);
   auto* spacer = new QWidget(bar);
@@ -409,9 +505,9 @@ void Tfrmmain::buildStatusBar() {
   const int widths[] = {260, 150, kOutputPanelWidth};
   const char* texts[] = {"Welcome to use Sondrel", "Total Selected:0", "Output folder: /"};
   for (int i = 0; i < 3; ++i) {
-    // The output folder may be longer than its panel: it is shortened in
-    // the middle rather than cut off.
-    panels_[i] = i == 2 ? new ElidingLabel(statusBar()) : new QLabel(statusBar());
+    // The name of the row playing and the output folder may be longer than
+    // their panels: they are shortened in the middle rather than cut off.
+    panels_[i] = i != 1 ? new ElidingLabel(statusBar()) : new QLabel(statusBar());
     panels_[i]->setText(texts[i]);
     panels_[i]->setObjectName(QString("panel%1").arg(i));
     panels_[i]->setMinimumWidth(widths[i]);
@@ -429,6 +525,12 @@ void Tfrmmain::buildStatusBar() {
   statusBar()->addPermanentWidget(clearPrepared_);
   preparedPanel_->hide();
   clearPrepared_->hide();
+  refusedNotice_ = new RefusedNotice(statusBar());
+  statusBar()->addPermanentWidget(refusedNotice_);
+}
+
+void Tfrmmain::showRefusedFiles() {
+  if (refusedNotice_) refusedNotice_->takeFrom(fileList());
 }
 
 void Tfrmmain::showPrepared() {
@@ -455,7 +557,8 @@ void Tfrmmain::showEvent(QShowEvent* event) {
   for (const QString& arg : commandLineFiles_) {
     std::error_code ec;
     const std::string path = std::filesystem::absolute(arg.toStdString(), ec).lexically_normal().string();
-    if (shell::IsSupportedFile(path)) files.push_back({path, false, false});
+    if (const std::string why = notAddable(path, shell::IsSupportedFile); !why.empty()) fileList().refuse(path, why);
+    else files.push_back({path, false, false});
   }
   addInBackground(std::move(files));
   RefreshCommands();
@@ -487,6 +590,7 @@ void Tfrmmain::RefreshCommands() {
   for (const char* name : kConvertActions) actions_[name]->setEnabled(s.convert);
   for (const char* name : kRowActions) actions_[name]->setEnabled(s.rowCommands);
   for (const char* name : kRowButtons) buttons_[name]->setEnabled(s.rowCommands);
+  for (const char* name : kListButtons) buttons_[name]->setEnabled(fileList().rowCount() > 0);
   buttons_["btnpause"]->setEnabled(s.transport);
   buttons_["btnstop"]->setEnabled(s.transport);
 }
@@ -527,13 +631,17 @@ void Tfrmmain::syncSelectionFromList() {
 }
 
 void Tfrmmain::addInBackground(std::vector<shell::AddSource> sources) {
-  if (sources.empty()) return;
+  if (sources.empty()) {
+    showRefusedFiles();
+    return;
+  }
   // A few files are there at once, as ever; a folder or many files come in
   // the background, after whatever is still coming.
   const bool few = sources.size() <= static_cast<size_t>(kFilesAtOnce) &&
                    std::none_of(sources.begin(), sources.end(), [](const shell::AddSource& s) { return s.folder; });
   if (few && !isAdding()) {
     fileList().addSources(std::move(sources));
+    showRefusedFiles();
     RefreshCommands();
     return;
   }
@@ -555,6 +663,7 @@ void Tfrmmain::addingTick() {
 void Tfrmmain::finishAdding() {
   addingTimer_.stop();
   panels_[0]->setText(statusBeforeAdding_);
+  showRefusedFiles();
   RefreshCommands();
 }
 
@@ -578,11 +687,14 @@ void Tfrmmain::sortByColumn(int column) {
 // --- List commands ---
 
 void Tfrmmain::btnaddClick() {
-  QFileDialog dialog(this, "Select Audio Files");
+  QFileDialog dialog(this, "Select Audio Files", QString::fromStdString(dialogFolders_->startFolder()));
   dialog.setObjectName("audioopen");
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setNameFilters(dialogFilters(shell::kOpenDialogFilter));
   if (dialog.exec() == QDialog::Accepted) {
+    // The folder of the files chosen, also when a path was typed.
+    if (!dialog.selectedFiles().isEmpty())
+      dialogFolders_->remember(QFileInfo(dialog.selectedFiles().front()).absolutePath().toStdString());
     std::vector<shell::AddSource> files;
     for (const QString& f : dialog.selectedFiles()) files.push_back({f.toStdString(), false, false});
     addInBackground(std::move(files));
@@ -591,14 +703,33 @@ void Tfrmmain::btnaddClick() {
 }
 
 void Tfrmmain::AddFolder1Click() {
-  const QString folder = QFileDialog::getExistingDirectory(this, "Select a folder to add audio files");
-  if (!folder.isEmpty()) addInBackground({shell::AddSource{folder.toStdString(), true, true}});
+  QFileDialog dialog(this, "Select a folder to add audio files", QString::fromStdString(dialogFolders_->startFolder()));
+  dialog.setObjectName("folderopen");
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    const QString folder = dialog.selectedFiles().front();
+    dialogFolders_->remember(folder.toStdString());
+    addInBackground({shell::AddSource{folder.toStdString(), true, true}});
+  }
   RefreshCommands();
 }
 
 void Tfrmmain::btndelClick() {
   syncSelectionToList();
-  if (fileList().rowCount() > 0) fileList().deleteSelected();
+  int first = -1;
+  for (int i = 0; i < fileList().rowCount() && first < 0; ++i)
+    if (fileList().row(i).selected) first = i;
+  if (first < 0) return RefreshCommands();
+  fileList().deleteSelected();
+  // The row that takes the place of the first deleted one (or the last row)
+  // is selected, with the focus: Delete can be pressed again at once.
+  if (const int rows = fileList().rowCount(); rows > 0) {
+    const int next = std::min(first, rows - 1);
+    fileList().setSelected(next, true);
+    audiolist_->selectionModel()->setCurrentIndex(model_->index(next, 0), QItemSelectionModel::NoUpdate);
+    syncSelectionFromList();
+  }
   RefreshCommands();
 }
 
@@ -663,6 +794,16 @@ void Tfrmmain::btnpauseClick() {
 
 void Tfrmmain::btnstopClick() { session_.player().StopPlayback(); }
 
+void Tfrmmain::btnprevClick() {
+  session_.player().setBarWidth(positionBar_->width());
+  session_.player().PlayPrevious();
+}
+
+void Tfrmmain::btnnextClick() {
+  session_.player().setBarWidth(positionBar_->width());
+  session_.player().PlayNext();
+}
+
 void Tfrmmain::PBMouseDown(int x, Qt::MouseButton button) {
   if (cutSplit_->PBMouseDown(x, button)) return;
   session_.player().seekToPixel(x);
@@ -713,6 +854,8 @@ void Tfrmmain::playerChanged() {
   syncSelectionFromList();
   RefreshCommands();
   if (player.state() == playback::PlayState::Playing) refreshSpectrumBackdrop();
+  // Nothing plays: the analyser shows nothing either.
+  if (!player.exists()) paintFrame_->clearFrame();
 }
 
 void Tfrmmain::refreshSpectrumBackdrop() {
@@ -722,7 +865,7 @@ void Tfrmmain::refreshSpectrumBackdrop() {
   back.fill(Qt::black);
   bar->render(&back, QPoint(), QRegion(paintFrame_->geometry()), QWidget::DrawWindowBackground);
   paintFrame_->SetBackground(true, back);
-  paintFrame_->update();
+  paintFrame_->redraw();
 }
 
 // --- Folders, help, about ---

@@ -34,6 +34,8 @@ class Tfrmprop;
 class PositionBar;
 class TSpectrum;
 class CutSplitView;
+class DialogFolders;
+class RefusedNotice;
 
 class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::SettingsHost {
   Q_OBJECT
@@ -101,6 +103,9 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   void btnplayClick();
   void btnpauseClick();
   void btnstopClick();
+  // The rows before and after the one played, in the list's order.
+  void btnprevClick();
+  void btnnextClick();
   void PBMouseDown(int x, Qt::MouseButton button);
   void FFTTimerTimer();
   // The cut view and the split editor of the selected row.
@@ -130,6 +135,10 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   QAction* action(QMenu* menu, const char* name, const char* caption);
   void tintToolIcons();
   void keepToolBarWhole();
+  // Resizes to `wanted`, or to what the screen has room for.
+  void fitOnScreen(QSize wanted);
+  // Files the list could not add, named in the status bar.
+  void showRefusedFiles();
   void syncSelectionToList();
   void syncSelectionFromList();
   void playerChanged();
@@ -162,6 +171,8 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   QLabel* panels_[3] = {nullptr, nullptr, nullptr};
   QLabel* preparedPanel_ = nullptr;
   QToolButton* clearPrepared_ = nullptr;
+  RefusedNotice* refusedNotice_ = nullptr;
+  std::unique_ptr<DialogFolders> dialogFolders_;
   QMenu* popupMenu1_ = nullptr;
   QMenu* popupMenu2_ = nullptr;
   QTimer timer2_;

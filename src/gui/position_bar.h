@@ -1,11 +1,16 @@
 // The position bar "PB": a strip under the tool bar showing where the
-// playing row is. Everything it shows is drawn into its bitmap first and
-// copied to the screen in one go; a press on it is passed on for seeking, and
-// the moves, the release and the leaving for the cut selection.
+// playing row is. Lines and waveforms are drawn into its bitmap, one column
+// per pixel of the bar, and copied to the screen in one go; the time texts
+// and the split markers' numbers are drawn over it at the screen's own
+// resolution, each on a dark plate that keeps it readable over any waveform
+// or selection. Before anything plays the bar shows itself idle, at 00:00:00.
+// A press on it is passed on for seeking, and the moves, the release and the
+// leaving for the cut selection.
 #pragma once
 
 #include <QImage>
 #include <QWidget>
+#include <vector>
 
 namespace sondrel::gui {
 
@@ -17,6 +22,16 @@ class PositionBar : public QWidget {
   // Kinds of time cursor: the play cursor and the two ends of a selection.
   enum CursorKind { PlayCursor = 0, SelectionStart = 1, SelectionEnd = 2 };
 
+  // A text shown over the bitmap: where, what, in which colour; on `plate`.
+  struct Text {
+    int kind = 0;  // a CursorKind, or kMarker
+    QRect rect;
+    QString text;
+    QColor colour;
+  };
+  static constexpr int kMarker = 3;
+  static inline const QColor plate{0, 0, 0};
+
   QImage& PeakBitmap() { return peakBitmap_; }
   // Whether the bitmap is copied to the bar (something plays or is shown).
   void setShowing(bool showing);
@@ -25,7 +40,15 @@ class PositionBar : public QWidget {
   // A vertical line at column x over the whole bitmap with `seconds` as a
   // time beside it ("hh:nn:ss" for the play cursor, "nn:ss" otherwise), its
   // top at `textTop`. `anchor` is the selection's other end, for SelectionEnd.
-  void DrawTimeCursor(int textTop, const QColor& colour, CursorKind kind, int x, int64_t seconds, int anchor = 0);
+  // Each kind has one text: a new one takes the place of the last. Returns
+  // where the text is.
+  QRect DrawTimeCursor(int textTop, const QColor& colour, CursorKind kind, int x, int64_t seconds, int anchor = 0);
+  // A split marker: a yellow line at column x and its number in red at the
+  // foot of the bar, clear of the time texts along its top.
+  QRect DrawMarker(int x, int number);
+  // The bitmap was drawn anew: the texts over it go too.
+  void clearTexts() { texts_.clear(); }
+  const std::vector<Text>& texts() const { return texts_; }
 
   static QString timeText(int64_t seconds, bool withHours);
 
@@ -46,7 +69,11 @@ class PositionBar : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
+  QFont textFont() const;
+  QRect placeText(int kind, int left, int top, const QString& text, const QColor& colour);
+
   QImage peakBitmap_;
+  std::vector<Text> texts_;
   bool showing_ = false;
 };
 

@@ -10,11 +10,24 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <QScreen>
+#include <cmath>
+
+#include "gui/eliding_label.h"
 #include "gui/open_address.h"
+
 
 namespace sondrel::gui {
 namespace {
 const char* const kEffects[] = {"Low Pass", "High Pass", "Band Pass", "Equalizer", "Gain", "Normalize"};
+
+// Minutes and seconds as the used time shows them, with the hours before
+// them when there are any.
+QString clockText(int64_t seconds) {
+  const auto two = [](int64_t v) { return QString::number(v).rightJustified(2, '0'); };
+  const QString minutesSeconds = two(seconds / 60 % 60) + ":" + two(seconds % 60);
+  return seconds >= 3600 ? QString::number(seconds / 3600) + ":" + minutesSeconds : minutesSeconds;
+}
 
 QProgressBar* gauge(QWidget* parent, const char* name) {
   auto* bar = new QProgressBar(parent);
@@ -31,9 +44,9 @@ Tfrmenc::Tfrmenc(const settings::SettingsModel& settings, shell::UserPort& port,
   setObjectName("frmenc");
   setWindowTitle("Convert Audio Files");
   setModal(false);
-  setFixedSize(385, 229);
   auto* grid = new QGridLayout(this);
-  lname_ = new QLabel("Convert File:", this);
+  lname_ = new ElidingLabel(this);
+  lname_->setText("Convert File:");
   lname_->setObjectName("lname");
   grid->addWidget(lname_, 0, 0, 1, 3);
   grid->addWidget(new QLabel("Every file:", this), 1, 0);
@@ -42,7 +55,20 @@ Tfrmenc::Tfrmenc(const settings::SettingsModel& settings, shell::UserPort& port,
   grid->addWidget(new QLabel("Total file:", this), 2, 0);
   totalbar_ = gauge(this, "totalbar");
   grid->addWidget(totalbar_, 2, 1, 1, 2);
-  grid->addWidget(new QLabel("DSP Used:", this), 3, 0, Qt::AlignTop);
+  auto* facts = new QHBoxLayout;
+  lfiles_ = new QLabel(this);
+  lfiles_->setObjectName("lfiles");
+  lspeed_ = new QLabel(this);
+  lspeed_->setObjectName("lspeed");
+  lleft_ = new QLabel(this);
+  lleft_->setObjectName("lleft");
+  facts->addWidget(lfiles_);
+  facts->addStretch();
+  facts->addWidget(lspeed_);
+  facts->addStretch();
+  facts->addWidget(lleft_);
+  grid->addLayout(facts, 3, 0, 1, 3);
+  grid->addWidget(new QLabel("DSP Used:", this), 4, 0, Qt::AlignTop);
   dsplistbox_ = new QListWidget(this);
   dsplistbox_->setObjectName("dsplistbox");
   dsplistbox_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -51,10 +77,15 @@ Tfrmenc::Tfrmenc(const settings::SettingsModel& settings, shell::UserPort& port,
     item->setFlags(Qt::ItemIsEnabled);  // shown, not changed here
     item->setCheckState(Qt::Unchecked);
   }
-  grid->addWidget(dsplistbox_, 3, 1, 2, 1);
+  // Six lines, whole, and no more room than they need. Only shown: the
+  // keyboard passes it by for the buttons.
+  dsplistbox_->setFixedHeight(dsplistbox_->sizeHintForRow(0) * 6 + 2 * dsplistbox_->frameWidth() + 4);
+  dsplistbox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  dsplistbox_->setFocusPolicy(Qt::NoFocus);
+  grid->addWidget(dsplistbox_, 4, 1, 2, 1);
   ltime_ = new QLabel("Used time:00:00", this);
   ltime_->setObjectName("ltime");
-  grid->addWidget(ltime_, 3, 2, Qt::AlignTop);
+  grid->addWidget(ltime_, 4, 2, Qt::AlignTop);
   auto* buttons = new QHBoxLayout;
   btnok_ = new QPushButton("&Ok", this);
   btnok_->setObjectName("btnok");
@@ -62,7 +93,8 @@ Tfrmenc::Tfrmenc(const settings::SettingsModel& settings, shell::UserPort& port,
   btncancel_->setObjectName("btncancel");
   buttons->addWidget(btnok_);
   buttons->addWidget(btncancel_);
-  grid->addLayout(buttons, 4, 2, Qt::AlignBottom);
+  grid->addLayout(buttons, 5, 2, Qt::AlignBottom);
+  grid->setColumnStretch(1, 1);
   connect(btnok_, &QPushButton::clicked, this, &Tfrmenc::btnokClick);
   connect(btncancel_, &QPushButton::clicked, this, &Tfrmenc::btncancelClick);
   timer1_.setInterval(1000);
@@ -71,8 +103,44 @@ Tfrmenc::Tfrmenc(const settings::SettingsModel& settings, shell::UserPort& port,
 
 void Tfrmenc::setCaption(const std::string& caption) {
   setWindowTitle(QString::fromStdString(captionNote_.empty() ? caption : caption + ": " + captionNote_));
+  fitCaption();
 }
-void Tfrmenc::setFileLabel(const std::string& text) { lname_->setText(QString::fromStdString(text)); }
+
+void Tfrmenc::fitCaption() {
+  // The window manager draws the caption in a bold face of about the
+  // window's size, beside its icon and buttons.
+  constexpr int kTitleBarButtons = 150;
+  const QSize designed(385, 229);
+  QFont title = font();
+  title.setBold(true);
+  int wanted = std::max(designed.width(), QFontMetrics(title).horizontalAdvance(windowTitle()) + kTitleBarButtons);
+  if (const QScreen* screen = this->screen()) wanted = std::min(wanted, screen->availableGeometry().width() - 16);
+  setMinimumSize(QSize(wanted, designed.height()).expandedTo(QDialog::minimumSizeHint()));
+  if (width() < minimumWidth() || height() < minimumHeight()) resize(size().expandedTo(minimumSize()));
+}
+
+void Tfrmenc::setFileLabel(const std::string& text) {
+  fileLabel_ = text;
+  lname_->setText(QString::fromStdString(text));
+}
+
+void Tfrmenc::setBatchProgress(const convert::BatchProgress& progress) {
+  lfiles_->setText(QString("Files done:%1 of %2").arg(progress.filesDone).arg(progress.filesTotal));
+  const double speed = progress.speed();
+  lspeed_->setText(speed > 0 ? QString("Speed:%1x").arg(speed, 0, 'f', speed < 10 ? 1 : 0) : QString("Speed:-"));
+  const double left = progress.secondsLeft();
+  const auto seconds = static_cast<int64_t>(std::ceil(left));
+  lleft_->setText(left < 0 ? QString("Time left:--:--") : "Time left:" + clockText(seconds));
+  // Several files at once: the label names them all (the whole list in its
+  // tooltip when it is cut short).
+  if (progress.running.size() > 1) {
+    QStringList names;
+    for (const std::string& name : progress.running) names << QString::fromStdString(name);
+    lname_->setText("Convert Files:" + names.join(", "));
+  } else {
+    lname_->setText(QString::fromStdString(fileLabel_));
+  }
+}
 void Tfrmenc::setFileProgress(int percent) { onebar_->setValue(std::clamp(percent, 0, 100)); }
 void Tfrmenc::setTotalProgress(int position) {
   totalbar_->setValue(std::clamp(position, totalbar_->minimum(), totalbar_->maximum()));
@@ -100,6 +168,7 @@ void Tfrmenc::showEvent(QShowEvent* event) {
   onebar_->setValue(0);
   totalbar_->setValue(0);
   ShowEffects();
+  fitCaption();
 }
 
 void Tfrmenc::Timer1Timer() {
@@ -115,7 +184,9 @@ void Tfrmenc::Timer1Timer() {
 }
 
 void Tfrmenc::btnokClick() {
-  if (settings_.check("copen")) openOrTell(this, QUrl::fromLocalFile(QString::fromStdString(settings_.text("efolder"))));
+  // The window closes now; a failure to open the folder is told above the main window.
+  if (settings_.check("copen"))
+    openOrTell(mainWindow_ ? mainWindow_ : this, QUrl::fromLocalFile(QString::fromStdString(settings_.text("efolder"))));
   close();
 }
 

@@ -1,5 +1,8 @@
-// The progress window of a conversion: the file and total bars, the used
-// time, the effects in use, and OK and Cancel.
+// The progress window of a conversion: the file and total bars, the files
+// done of the command, its speed against real time and the time left, the
+// used time, the effects in use, and OK and Cancel. It is as wide as its
+// caption needs (within the screen), so the caption is never cut short, and
+// names every file that converts while several convert at once.
 #pragma once
 
 #include <QDialog>
@@ -38,6 +41,7 @@ class Tfrmenc : public QDialog, public convert::ProgressView {
   void setTotalMaximum(int maximum) override;
   bool isShowing() const override { return isVisible(); }
   void showProgress() override { show(); }
+  void setBatchProgress(const convert::BatchProgress& progress) override;
 
   void ShowEffects();
 
@@ -54,10 +58,17 @@ class Tfrmenc : public QDialog, public convert::ProgressView {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Wide enough for the caption, as far as the screen allows.
+  void fitCaption();
+
   const settings::SettingsModel& settings_;
   shell::UserPort& port_;
   QWidget* mainWindow_;
   QLabel* lname_;
+  QLabel* lfiles_;
+  QLabel* lspeed_;
+  QLabel* lleft_;
+  std::string fileLabel_;
   QProgressBar* onebar_;
   QProgressBar* totalbar_;
   QListWidget* dsplistbox_;

@@ -36,7 +36,11 @@ QString rotateHues(const QString& sheet, int hueDegrees) {
 QString loadSkin(const std::string& skinFolder, const QString& name, int hueDegrees) {
   QFile file(QString::fromStdString(skinFolder) + "/" + name + ".qss");
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-  return rotateHues(QString::fromUtf8(file.readAll()), hueDegrees);
+  // Pictures a sheet names lie beside it; Qt would look for them in the
+  // working folder.
+  QString sheet = QString::fromUtf8(file.readAll());
+  sheet.replace("url(arrows/", "url(" + QString::fromStdString(skinFolder) + "/arrows/");
+  return rotateHues(sheet, hueDegrees);
 }
 
 int readSkinNumber(const std::string& iniPath, int fallback) {

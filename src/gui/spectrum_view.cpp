@@ -20,6 +20,15 @@ void TSpectrum::SetBackground(bool use, const QImage& back) {
 
 void TSpectrum::Draw(const playback::FftMagnitudes& data) {
   bands_.update(data);
+  redraw();
+}
+
+void TSpectrum::clearFrame() {
+  bands_.reset();
+  redraw();
+}
+
+void TSpectrum::redraw() {
   const int h = drawBitmap_.height();
   QPainter p(&drawBitmap_);
   if (Clear) {

@@ -168,8 +168,19 @@ void Player::TogglePause() {
 void Player::PlayNext() {
   const int rows = list_.rowCount();
   if (rows == 0) return;
-  playIndex_ = playIndex_ >= rows - 1 ? 0 : playIndex_ + 1;
-  for (int i = 0; i < rows; ++i) list_.setSelected(i, false);
+  playRow(playIndex_ >= rows - 1 ? 0 : playIndex_ + 1);
+}
+
+void Player::PlayPrevious() {
+  const int rows = list_.rowCount();
+  if (rows == 0) return;
+  // Before any row played (or after the played one went), the last row.
+  playRow(playIndex_ <= 0 || playIndex_ >= rows ? rows - 1 : playIndex_ - 1);
+}
+
+void Player::playRow(int row) {
+  playIndex_ = row;
+  for (int i = 0; i < list_.rowCount(); ++i) list_.setSelected(i, false);
   list_.setFocused(-1);
   list_.setSelected(playIndex_, true);
   PlayItem(playIndex_);

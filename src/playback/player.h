@@ -75,6 +75,9 @@ class Player {
   // The row after the one played, wrapping to the first; it becomes the only
   // selected row.
   void PlayNext();
+  // The row before the one played, wrapping to the last; it becomes the only
+  // selected row.
+  void PlayPrevious();
   // A press on the position bar at column x: moves a playing stream there.
   // A paused or stopped one is not moved.
   void seekToPixel(int x);
@@ -108,6 +111,8 @@ class Player {
   void pull(uint8_t* out, size_t bytes);
   void keepForSpectrum(const uint8_t* data, size_t bytes);
   void notify();
+  // Plays `row` as the only selected row (the play mode's next, Previous, Next).
+  void playRow(int row);
 
   const audio::Engine& engine_;
   shell::FileList& list_;

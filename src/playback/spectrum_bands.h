@@ -29,6 +29,11 @@ class SpectrumBands {
   void update(const FftMagnitudes& data);
   // A click on the display.
   void switchMode() { Mode = 1 - Mode; }
+  // Playback stopped: every bar and peak down to nothing.
+  void reset() {
+    Peaks.fill(0);
+    Bars.fill(0);
+  }
 
   int bar(int band) const { return Bars[static_cast<size_t>(band)]; }
   int peak(int band) const { return Peaks[static_cast<size_t>(band)]; }

@@ -1,5 +1,5 @@
 // The folders a session works with, worked out once: the program's own folder,
-// where the encoder programs (bin/) and the shared data (skin/, help/) are, the
+// where the encoder programs (bin/) and the shared data (skin/, help/, icons/) are, the
 // data folder that holds qorv.ini, and the music folder where outputs go unless
 // the user says otherwise.
 #pragma once
@@ -25,6 +25,8 @@ struct Folders {
 
   std::string skin() const { return shared + "skin"; }
   std::string help() const { return shared + "help/index.html"; }
+  // Sondrel's own icons, for what the desktop's theme lacks.
+  std::string icons() const { return shared + "icons"; }
 
   // The running program's folders: the folder of its executable,
   // <Documents>/qorv/ and the desktop's music folder.

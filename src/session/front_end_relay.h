@@ -55,6 +55,9 @@ class ProgressRelay : public convert::ProgressView {
   void showProgress() override {
     if (view_) view_->showProgress();
   }
+  void setBatchProgress(const convert::BatchProgress& progress) override {
+    if (view_) view_->setBatchProgress(progress);
+  }
 
  private:
   convert::ProgressView* view_ = nullptr;

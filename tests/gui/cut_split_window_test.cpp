@@ -245,10 +245,12 @@ TEST_F(CutSplitWindowTest, MarkersAreDrawnForTickedLinesOnly) {
   const int at100 = static_cast<int>(100 / secondsPerPixel), at300 = static_cast<int>(300 / secondsPerPixel);
   EXPECT_EQ(bitmap.pixelColor(at100, bottom), QColor(Qt::black)) << "an unticked stamp has no marker";
   EXPECT_EQ(bitmap.pixelColor(at300, bottom), QColor(Qt::yellow));
-  // Its number is 1, counted over the ticked lines: red beside the line.
+  // Its number is 1, counted over the ticked lines: red beside the line, as
+  // the bar shows it.
+  const QImage shown = bar()->grab().toImage();
   bool red = false;
   for (int x = at300 + 2; x < at300 + 12; ++x)
-    for (int y = 0; y < bitmap.height(); ++y) red = red || bitmap.pixelColor(x, y) == QColor(Qt::red);
+    for (int y = 0; y < shown.height(); ++y) red = red || shown.pixelColor(x, y) == QColor(Qt::red);
   EXPECT_TRUE(red);
   // Ticked again, it is drawn again.
   list->item(0)->setCheckState(Qt::Checked);

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QToolButton>
 #include <QDialog>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -90,7 +91,7 @@ TEST_F(MainWindowTest, StartsWithCaptionsMenusAndStatus) {
 TEST_F(MainWindowTest, AddsCommandLineFilesAtFirstShowing) {
   session::Session session;
   gui::Tfrmmain w(session, {QString::fromStdString(fixture("lossless.flac")), QString::fromStdString(fixture("tune.mod")),
-                      QString::fromStdString(fixture("cbr.mp3"))});
+                      QString::fromStdString(fixture("cbr.mp3")), "/no/such/song.flac"});
   EXPECT_EQ(w.fileList().rowCount(), 0);
   w.show();
   // Modules are not among the command line's types.
@@ -106,6 +107,13 @@ TEST_F(MainWindowTest, AddsCommandLineFilesAtFirstShowing) {
   w.hide();
   w.show();
   EXPECT_EQ(w.fileList().rowCount(), 2);
+  // What was not added is said, not dropped: the module (not a type the
+  // command line takes) and the path that does not exist.
+  auto* refused = find<QToolButton>(w, "btnrefused");
+  EXPECT_TRUE(refused->isVisible());
+  EXPECT_EQ(refused->text(), "2 files could not be added");
+  EXPECT_TRUE(refused->toolTip().contains("/no/such/song.flac: no such file")) << refused->toolTip().toStdString();
+  EXPECT_TRUE(refused->toolTip().contains("tune.mod")) << refused->toolTip().toStdString();
 
   // Select None from the menu: nothing to convert, no row to work on.
   find<QAction>(w, "SelectNone1")->trigger();
@@ -135,6 +143,31 @@ TEST_F(MainWindowTest, AddsCommandLineFilesAtFirstShowing) {
   EXPECT_EQ(panel(w, 1), "Total selected:0");
   EXPECT_FALSE(find<QToolButton>(w, "btndel")->isEnabled());
   EXPECT_FALSE(find<QToolButton>(w, "btnconvert")->isEnabled());
+}
+
+// A long name shows whole in its tooltip, with the folder; the name column
+// takes what the window gains, the others keep their widths.
+TEST_F(MainWindowTest, LongNamesShowWholeAndTheNameColumnTakesTheRoom) {
+  test::TempDir dir;
+  const std::string name = "A song whose name runs on far beyond what its column shows - live at the hall (2019).flac";
+  std::filesystem::copy_file(fixture("lossless.flac"), dir.file(name));
+  session::Session session;
+  gui::Tfrmmain w(session, {});
+  w.show();
+  w.fileList().addFile(dir.file(name));
+  auto* list = find<gui::AudioListView>(w, "audiolist");
+  const QModelIndex cell = list->model()->index(0, 0);
+  EXPECT_EQ(cell.data(Qt::ToolTipRole).toString().toStdString(), dir.file(name));
+  EXPECT_EQ(list->model()->index(0, 4).data(Qt::ToolTipRole), list->model()->index(0, 4).data(Qt::DisplayRole));
+  w.resize(800, 500);
+  QApplication::processEvents();
+  const int nameWidth = list->header()->sectionSize(0), infoWidth = list->header()->sectionSize(4);
+  const int windowWidth = w.width();
+  w.resize(1200, 500);
+  QApplication::processEvents();
+  ASSERT_GT(w.width(), windowWidth + 200);
+  EXPECT_GE(list->header()->sectionSize(0), nameWidth + (w.width() - windowWidth) - 4);
+  EXPECT_EQ(list->header()->sectionSize(4), infoWidth);
 }
 
 // The highest sample of the last `seconds` of a 44100 Hz stereo file, as
@@ -268,7 +301,7 @@ TEST_F(MainWindowTest, ToolBarKeepsEveryButtonAtTheSmallestSize) {
   w.show();
   w.resize(480, 300);
   QTest::qWait(50);
-  for (const char* name : {"btnconvert", "btnadd", "btndel", "btnplay", "btnpause", "btnstop", "btnprop", "btnoption",
+  for (const char* name : {"btnconvert", "btnadd", "btndel", "btnprev", "btnplay", "btnpause", "btnstop", "btnnext", "btnprop", "btnoption",
                            "btnhelp"}) {
     auto* button = find<QToolButton>(w, name);
     EXPECT_TRUE(button->isVisible()) << name;

@@ -10,11 +10,14 @@
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <map>
 
 #include "audio/capture_output.h"
 #include "gui/audio_list_view.h"
 #include "gui/main_window.h"
 #include "gui/position_bar.h"
+#include "gui/rendered_text.h"
 #include "gui/spectrum_view.h"
 #include "playback/player.h"
 #include "settings/settings_model.h"
@@ -174,6 +177,97 @@ TEST_F(PlaybackWindowTest, TheEndOfTheLastRowPlaysTheFirst) {
   const auto rows = w.audioList()->selectionModel()->selectedRows();
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0].row(), 0);
+}
+
+// Previous and Next play the rows before and after the one played, in the
+// list's order, wrapping round at either end, each the only selected row.
+TEST_F(PlaybackWindowTest, PreviousAndNextFollowTheList) {
+  add("s16_44100_2.wav");
+  add("u8_8000_1.wav");
+  add("sweep20.flac");
+  select(1);
+  QTest::mouseClick(button("btnplay"), Qt::LeftButton);
+  const auto playing = [this] { return session.player().PlayIndex(); };
+  QTest::mouseClick(button("btnnext"), Qt::LeftButton);
+  EXPECT_EQ(playing(), 2);
+  QTest::mouseClick(button("btnnext"), Qt::LeftButton);
+  EXPECT_EQ(playing(), 0);
+  QTest::mouseClick(button("btnprev"), Qt::LeftButton);
+  EXPECT_EQ(playing(), 2);
+  QTest::mouseClick(button("btnprev"), Qt::LeftButton);
+  EXPECT_EQ(playing(), 1);
+  EXPECT_EQ(session.player().state(), PlayState::Playing);
+  const auto rows = w.audioList()->selectionModel()->selectedRows();
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].row(), 1);
+}
+
+// Before anything plays the bar shows itself, at 00:00:00; Stop clears the
+// spectrum; a skin change draws it again over the new tool bar.
+TEST_F(PlaybackWindowTest, TheBarAndTheSpectrumAtRestAfterStopAndAfterASkinChange) {
+  auto* bar = find<gui::PositionBar>("PB");
+  const QImage idle = bar->grab().toImage();
+  double brightest = 1;
+  for (int y = 0; y < idle.height(); ++y)
+    for (int x = 0; x < idle.width(); ++x)
+      brightest = std::max(brightest, gui::test::contrastRatio(idle.pixelColor(x, y), Qt::black));
+  EXPECT_GE(brightest, 4.5) << "the idle bar shows no readable time";
+
+  add("s16_44100_2.wav");
+  select(0);
+  QTest::mouseClick(button("btnplay"), Qt::LeftButton);
+  pump(60);
+  w.FFTTimerTimer();
+  auto* spectrum = find<gui::TSpectrum>("PaintFrame");
+  const auto barPixels = [spectrum] {
+    int n = 0;
+    const QImage& frame = spectrum->DrawBitmap();
+    for (int y = 0; y < frame.height(); ++y)
+      for (int x = 0; x < frame.width(); ++x) n += frame.pixelColor(x, y) == spectrum->BarColor;
+    return n;
+  };
+  EXPECT_GT(barPixels(), 0);
+  QTest::mouseClick(button("btnstop"), Qt::LeftButton);
+  EXPECT_EQ(barPixels(), 0) << "the last frame stays after Stop";
+
+  // The analyser stands on the tool bar's own colour, in each skin.
+  for (const char* skin : {"beijing", "tv-b"}) {
+    w.applySkin(skin, 0);
+    QApplication::processEvents();
+    const QColor toolBar = find<QWidget>("CoolBar1")->grab().toImage().pixelColor(2, 2);
+    EXPECT_EQ(spectrum->DrawBitmap().pixelColor(60, 20), toolBar) << skin;
+  }
+}
+
+// The times of a selection and the split markers' numbers are read on any
+// waveform: each on a plate that stands out 4.5:1 from its colour, and the
+// numbers clear of the play cursor's time, which runs along the top.
+TEST_F(PlaybackWindowTest, TimesAndMarkerNumbersOnTheBarAreReadable) {
+  auto* bar = find<gui::PositionBar>("PB");
+  bar->setShowing(true);
+  bar->PeakBitmap().fill(Qt::white);  // a selection, as the cut view fills it
+  const QColor orange(255, 128, 0), pink(255, 128, 192);
+  const QRect start = bar->DrawTimeCursor(0, orange, gui::PositionBar::SelectionStart, 100, 65);
+  const QRect end = bar->DrawTimeCursor(0, pink, gui::PositionBar::SelectionEnd, 300, 125, 100);
+  const QRect play = bar->DrawTimeCursor(0, Qt::white, gui::PositionBar::PlayCursor, 200, 95);
+  const QRect marker = bar->DrawMarker(200, 1);
+  EXPECT_FALSE(marker.intersects(play)) << "the marker's number is under the play cursor's time";
+  const QImage shown = bar->grab().toImage();
+  for (const auto& [rect, colour] : {std::pair{start, orange}, std::pair{end, pink}, std::pair{play, QColor(Qt::white)},
+                                     std::pair{marker, QColor(Qt::red)}}) {
+    // What the text stands on: the colour most of its rectangle has.
+    std::map<QRgb, int> counts;
+    bool drawn = false;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+      for (int x = rect.left(); x <= rect.right(); ++x) {
+        ++counts[shown.pixel(x, y)];
+        drawn = drawn || shown.pixelColor(x, y) == colour;
+      }
+    const auto ground = std::max_element(counts.begin(), counts.end(),
+                                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_TRUE(drawn) << colour.name().toStdString() << " text is not drawn";
+    EXPECT_GE(gui::test::contrastRatio(colour, QColor(ground->first)), 4.5) << colour.name().toStdString();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -220,7 +222,138 @@ void readControl(Reader& reader, QWidget* control) {
   }
 }
 
+// The colour most pixels of `area` have: what lies behind whatever is drawn.
+QColor dominantColour(const QImage& image, const QRect& area) {
+  std::map<QRgb, int> counts;
+  const QRect inside = area & image.rect();
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) ++counts[image.pixel(x, y)];
+  QRgb most = 0;
+  int best = -1;
+  for (const auto& [colour, count] : counts)
+    if (count > best) most = colour, best = count;
+  return QColor(most);
+}
+
+// Reads one indicator: `tick(true/false)` draws it ticked or not; `area` is
+// where it and its row or label are, in the window's rendering of `control`.
+std::optional<IndicatorReading> readIndicator(QWidget* control, const QRect& area,
+                                              const std::function<void(bool)>& tick) {
+  tick(false);
+  const QImage unticked = renderArea(control);
+  tick(true);
+  const QImage ticked = renderArea(control);
+  if (unticked.size() != ticked.size()) return std::nullopt;
+  const QRect inside = area & unticked.rect();
+  QRect changed;
+  double tickContrast = 1.0;
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QRgb a = unticked.pixel(x, y);
+      const QRgb b = ticked.pixel(x, y);
+      if (a == b) continue;
+      changed |= QRect(x, y, 1, 1);
+      tickContrast = std::max(tickContrast, contrastRatio(QColor(a), QColor(b)));
+    }
+  // Without a visible tick the box is looked for where indicators sit: at
+  // the start of the control, a square of its height.
+  if (changed.isEmpty()) changed = QRect(inside.left() + 2, inside.top() + 2, inside.height() - 4, inside.height() - 4);
+  // The outline lies a little outside the tick; a label starts further off.
+  const QRect boxArea = changed.adjusted(-4, -4, 4, 4) & inside;
+  const QColor background = dominantColour(unticked, inside);
+  double boxContrast = 1.0;
+  for (int y = boxArea.top(); y <= boxArea.bottom(); ++y)
+    for (int x = boxArea.left(); x <= boxArea.right(); ++x)
+      boxContrast = std::max(boxContrast, contrastRatio(QColor(unticked.pixel(x, y)), background));
+  return IndicatorReading{{}, control->isEnabled(), boxContrast, tickContrast};
+}
+
 }  // namespace
+
+std::vector<IndicatorReading> readIndicators(QWidget* window) {
+  std::vector<IndicatorReading> out;
+  QApplication::processEvents();
+  const auto add = [&out](QWidget* control, const QString& what, std::optional<IndicatorReading> reading) {
+    if (!reading) return;
+    reading->control = describe(control, what);
+    out.push_back(*reading);
+  };
+  for (QWidget* control : window->findChildren<QWidget*>()) {
+    if (!control->isVisible() || control->window() != window) continue;
+    if (auto* button = qobject_cast<QAbstractButton*>(control); button && button->isCheckable() &&
+                                                                 (qobject_cast<QCheckBox*>(button) ||
+                                                                  qobject_cast<QRadioButton*>(button))) {
+      const QSignalBlocker quiet(button);
+      const bool was = button->isChecked();
+      const bool exclusive = button->autoExclusive();
+      button->setAutoExclusive(false);
+      const auto tick = [button](bool on) { button->setChecked(on); };
+      const QRect area(QPoint(0, 0), button->size());
+      add(button, button->text(), readIndicator(button, area, tick));
+      QWidget* parent = button->parentWidget();
+      if (button->isEnabled() && (!parent || parent->isEnabled())) {
+        button->setEnabled(false);
+        add(button, button->text(), readIndicator(button, area, tick));
+        button->setEnabled(true);
+      }
+      button->setChecked(was);
+      button->setAutoExclusive(exclusive);
+      continue;
+    }
+    auto* view = qobject_cast<QAbstractItemView*>(control);
+    if (!view || !view->model()) continue;
+    QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      const QModelIndex index = model->index(row, 0);
+      // Rows that show a check box: they have a check state.
+      if (!index.data(Qt::CheckStateRole).isValid()) continue;
+      const QRect rect = view->visualRect(index) & view->viewport()->rect();
+      if (rect.isEmpty()) continue;
+      const QVariant was = index.data(Qt::CheckStateRole);
+      const QSignalBlocker quiet(model);
+      const auto tick = [model, index, view](bool on) {
+        model->setData(index, on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        view->viewport()->update();
+      };
+      const QRect area = rect.translated(view->viewport()->mapTo(view, QPoint(0, 0)));
+      add(view, "row " + QString::number(row) + " " + index.data().toString(), readIndicator(view, area, tick));
+      model->setData(index, was, Qt::CheckStateRole);
+      view->viewport()->update();
+    }
+  }
+  return out;
+}
+
+std::vector<IconShape> readIconShapes(QWidget* window) {
+  std::vector<IconShape> out;
+  QApplication::processEvents();
+  for (QToolButton* button : window->findChildren<QToolButton*>()) {
+    if (!button->isVisible() || button->window() != window || button->icon().isNull()) continue;
+    const QIcon icon = button->icon();
+    const QSignalBlocker quiet(button);
+    const QImage with = renderArea(button);
+    // An empty picture of the same size keeps the caption where it was.
+    QPixmap nothing(button->iconSize());
+    nothing.fill(Qt::transparent);
+    button->setIcon(QIcon(nothing));
+    const QImage without = renderArea(button);
+    button->setIcon(icon);
+    if (with.size() != without.size()) continue;
+    int changed = 0;
+    QRect drawn;
+    for (int y = 0; y < with.height(); ++y)
+      for (int x = 0; x < with.width(); ++x)
+        if (with.pixel(x, y) != without.pixel(x, y)) {
+          ++changed;
+          drawn |= QRect(x, y, 1, 1);
+        }
+    if (drawn.isEmpty()) continue;
+    const QSize size = button->iconSize();
+    out.push_back({describe(button, button->text() + " icon"), double(changed) / (drawn.width() * drawn.height()),
+                   double(drawn.width() * drawn.height()) / (size.width() * size.height())});
+  }
+  return out;
+}
 
 double relativeLuminance(const QColor& colour) {
   return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());

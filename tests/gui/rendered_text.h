@@ -25,6 +25,31 @@ struct TextReading {
   double ratio = 0;
 };
 
+// A check box, a radio button or a check box of a list row, as drawn: how
+// far its box (or ring) stands out from the background around it, and how
+// far its ticked look differs from its unticked one (the tick or the dot).
+struct IndicatorReading {
+  QString control;
+  bool enabled = true;
+  double box = 0;   // contrast of the box's outline with the background
+  double tick = 0;  // contrast between the ticked and the unticked drawing
+};
+
+// The indicators of the controls of `window` visible now, enabled and, where
+// the control can be switched off, disabled. Their states are put back.
+std::vector<IndicatorReading> readIndicators(QWidget* window);
+
+// The tool button icons of `window`: how much of the rectangle round its
+// drawing the drawing fills, and how much of the icon's square that rectangle
+// takes. A placeholder (what a theme without the name may give) is a block
+// that fills a large rectangle; a glyph leaves room, or is small (a stop sign).
+struct IconShape {
+  QString control;
+  double coverage = 0;
+  double extent = 0;
+};
+std::vector<IconShape> readIconShapes(QWidget* window);
+
 // Every text (and tool button icon) of the controls of `window` that are
 // visible now, each read enabled and, where the control can be switched off,
 // disabled too. `window` must be shown.

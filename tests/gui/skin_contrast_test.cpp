@@ -1,7 +1,10 @@
 // Every window in every skin, at the plain hue and turned round the colour
 // wheel: the colours the style really paints each text in stand out from the
 // background behind it (WCAG contrast of 4.5:1, icons 3:1), and disabled
-// controls are painted differently from enabled ones.
+// controls are painted differently from enabled ones. Every check box, radio
+// button and list check box shows its box or ring (3:1, as the parts of a
+// control that carry meaning) and looks different ticked and unticked (3:1);
+// every tool button icon is a drawing, not a filled square.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,6 +25,8 @@
 #include "support/test_support.h"
 
 using namespace sondrel;
+using sondrel::gui::test::IconShape;
+using sondrel::gui::test::IndicatorReading;
 using sondrel::gui::test::TextReading;
 
 namespace {
@@ -35,6 +40,10 @@ constexpr double kTextContrast = 4.5;
 constexpr double kIconContrast = 3.0;
 // Disabled text at least this far from the enabled text of the same control.
 constexpr double kDisabledApart = 1.25;
+// A placeholder block fills nearly all of a rectangle that takes a large
+// part of the icon's square; a glyph does one or the other at most.
+constexpr double kBlockCoverage = 0.9;
+constexpr double kBlockExtent = 0.4;
 
 struct SkinContrastTest : ::testing::TestWithParam<int> {
   static void SetUpTestSuite() {
@@ -51,8 +60,19 @@ void append(std::vector<TextReading>& all, std::vector<TextReading> more) {
 }
 
 // What every window shows, read in the skin now applied.
-std::vector<TextReading> readEveryWindow(gui::Tfrmmain& w) {
-  std::vector<TextReading> all;
+struct Readings {
+  std::vector<TextReading> texts;
+  std::vector<IndicatorReading> indicators;
+  std::vector<IconShape> icons;
+};
+
+Readings readEveryWindow(gui::Tfrmmain& w) {
+  Readings readings;
+  std::vector<TextReading>& all = readings.texts;
+  const auto indicators = [&readings](QWidget* window) {
+    const auto more = gui::test::readIndicators(window);
+    readings.indicators.insert(readings.indicators.end(), more.begin(), more.end());
+  };
   // The empty list with its hint, then rows: one selected, one not.
   append(all, gui::test::readTexts(&w));
   w.fileList().addFile(test::fixture("lossless.flac"));
@@ -60,6 +80,8 @@ std::vector<TextReading> readEveryWindow(gui::Tfrmmain& w) {
   QApplication::processEvents();
   w.audioList()->setCurrentIndex(w.audioList()->model()->index(0, 0));
   append(all, gui::test::readTexts(&w));
+  indicators(&w);
+  readings.icons = gui::test::readIconShapes(&w);
   append(all, gui::test::readMenuTexts(w.findChild<QMenu*>("PopupMenu1")));
   for (QMenu* menu : w.findChildren<QMenu*>())
     if (menu->title() == "&File") append(all, gui::test::readMenuTexts(menu));
@@ -70,6 +92,7 @@ std::vector<TextReading> readEveryWindow(gui::Tfrmmain& w) {
   for (int page = 0; page < pages->count(); ++page) {
     pages->setCurrentIndex(page);
     append(all, gui::test::readTexts(&options));
+    indicators(&options);
   }
   options.hide();
 
@@ -78,6 +101,7 @@ std::vector<TextReading> readEveryWindow(gui::Tfrmmain& w) {
   progress->setFileProgress(40);
   progress->show();
   append(all, gui::test::readTexts(progress));
+  indicators(progress);
   progress->hide();
 
   gui::Tfrmabout about(&w, "https://sondrel.example/", "mailto:support@sondrel.example");
@@ -97,7 +121,7 @@ std::vector<TextReading> readEveryWindow(gui::Tfrmmain& w) {
   append(all, gui::test::readTexts(prop));
   prop->hide();
   w.fileList().clear();
-  return all;
+  return readings;
 }
 
 TEST_P(SkinContrastTest, EveryTextStandsOutAndDisabledControlsLookDisabled) {
@@ -108,7 +132,8 @@ TEST_P(SkinContrastTest, EveryTextStandsOutAndDisabledControlsLookDisabled) {
   for (int hue : {0, 120, 240}) {
     w.applySkin(skin, hue);
     ASSERT_TRUE(qApp->styleSheet().contains("\"" + skin + "\"")) << skin.toStdString();
-    const std::vector<TextReading> readings = readEveryWindow(w);
+    const Readings everything = readEveryWindow(w);
+    const std::vector<TextReading>& readings = everything.texts;
     ASSERT_GT(readings.size(), 100u);
     const TextReading* worst = nullptr;
     std::map<QString, std::pair<const TextReading*, const TextReading*>> byControl;  // enabled, disabled
@@ -136,6 +161,29 @@ TEST_P(SkinContrastTest, EveryTextStandsOutAndDisabledControlsLookDisabled) {
       EXPECT_GE(gui::test::contrastRatio(pair.first->text, pair.second->text), kDisabledApart)
           << where << ": disabled looks enabled: " << describe(*pair.first) << " / " << describe(*pair.second);
     }
+
+    // The list's rows, the options' check boxes and radio buttons on every
+    // page, and the progress window's effects, enabled and disabled.
+    ASSERT_GT(everything.indicators.size(), 40u);
+    double worstBox = 99, worstTick = 99;
+    for (const IndicatorReading& r : everything.indicators) {
+      worstBox = std::min(worstBox, r.box);
+      worstTick = std::min(worstTick, r.tick);
+      const std::string what = where + ": " + r.control.toStdString() + (r.enabled ? "" : " (disabled)");
+      EXPECT_GE(r.box, kIconContrast) << what << ": its box cannot be seen";
+      EXPECT_GE(r.tick, kIconContrast) << what << ": ticked looks like unticked";
+    }
+    ASSERT_GE(everything.icons.size(), 11u);
+    double mostFilled = 0;
+    for (const IconShape& icon : everything.icons) {
+      if (icon.extent >= kBlockExtent) mostFilled = std::max(mostFilled, icon.coverage);
+      EXPECT_FALSE(icon.coverage >= kBlockCoverage && icon.extent >= kBlockExtent)
+          << where << ": " << icon.control.toStdString() << " is a filled block (" << icon.coverage << " of "
+          << icon.extent << " of its square)";
+    }
+    std::printf("%s: %zu indicators: box %.2f, tick %.2f at worst; %zu tool icons, the large ones filled %.0f%% at most\n",
+                where.c_str(), everything.indicators.size(), worstBox, worstTick, everything.icons.size(),
+                100 * mostFilled);
   }
 }
 

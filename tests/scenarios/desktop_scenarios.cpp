@@ -8,6 +8,8 @@
 #include <QSpinBox>
 #include <QWindow>
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <csignal>
 #include <filesystem>
 #include <regex>
@@ -184,6 +186,104 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalScenario,
                          ::testing::Values(Ending{"Term", SIGTERM, false}, Ending{"Interrupt", SIGINT, false},
                                            Ending{"TermWithOptionsOpen", SIGTERM, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where a window of another program is on the screen: x, y, width, height.
+QRect geometryOf(const std::string& window) {
+  const auto shell = test::run({"xdotool", "getwindowgeometry", "--shell", window}).out;
+  std::map<std::string, int> values;
+  std::istringstream lines(shell);
+  for (std::string line; std::getline(lines, line);)
+    if (const auto eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+  return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+}
+
+// The check boxes and radio rings a person sees in `area` of a screenshot:
+// small square outlines (11 to 22 pixels a side, one colour standing out 2.5:1
+// from what is around it, most of their inside left open), found as the
+// connected pieces of such colour. Letters are smaller; icons are not here.
+int outlinesSeen(const QImage& screen, const QRect& area) {
+  const QRect r = area & screen.rect();
+  const int w = r.width(), h = r.height();
+  std::vector<char> ink(static_cast<size_t>(w) * h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      // What is around a pixel: the colour most of its row's stretch has.
+      std::map<QRgb, int> around;
+      for (int dx = -12; dx <= 12; ++dx)
+        if (x + dx >= 0 && x + dx < w) ++around[screen.pixel(r.x() + x + dx, r.y() + y)];
+      const QRgb ground = std::max_element(around.begin(), around.end(), [](auto& a, auto& b) {
+                            return a.second < b.second;
+                          })->first;
+      const QColor here = screen.pixelColor(r.x() + x, r.y() + y);
+      const auto lum = [](const QColor& c) {
+        const auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+      };
+      const double a = lum(here), b = lum(QColor(ground));
+      ink[static_cast<size_t>(y) * w + x] = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05) >= 2.5;
+    }
+  int outlines = 0;
+  std::vector<char> seen(ink.size(), 0);
+  for (int start = 0; start < w * h; ++start) {
+    if (!ink[static_cast<size_t>(start)] || seen[static_cast<size_t>(start)]) continue;
+    std::vector<int> stack{start};
+    seen[static_cast<size_t>(start)] = 1;
+    int count = 0, left = w, right = 0, top = h, bottom = 0;
+    while (!stack.empty()) {
+      const int at = stack.back();
+      stack.pop_back();
+      ++count;
+      const int x = at % w, y = at / w;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+        const size_t n = static_cast<size_t>(ny) * w + nx;
+        if (ink[n] && !seen[n]) seen[n] = 1, stack.push_back(static_cast<int>(n));
+      }
+    }
+    const int bw = right - left + 1, bh = bottom - top + 1;
+    if (bw >= 11 && bh >= 11 && bw <= 22 && bh <= 22 && std::abs(bw - bh) <= 2 && count <= 0.6 * bw * bh) ++outlines;
+  }
+  return outlines;
+}
+
+// The real program on a real desktop, as a person sees it on the screen:
+// the options window opens from its key over the middle of the main window,
+// and its first page shows a box for each of its four check boxes, ticked or
+// not ("Verify lossless output" is not).
+TEST_F(DesktopScenario, ThePersonSeesEveryCheckBoxOfTheRealProgram) {
+  RunningProgram program({test::fixture("lossless.flac"), test::fixture("cbr.mp3")});
+  ASSERT_TRUE(program.started());
+  const std::string main = program.window("^Sondrel$", 15, 400);
+  ASSERT_FALSE(main.empty()) << "the main window never showed";
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QRect mainArea = geometryOf(main);
+  EXPECT_TRUE(screen.contains(mainArea)) << "the main window leaves the screen";
+  saveScreen("real-main");
+
+  std::string options;
+  for (int attempt = 0; attempt < 3 && options.empty(); ++attempt) {
+    test::run({"xdotool", "windowactivate", "--sync", main});
+    test::run({"xdotool", "key", "--clearmodifiers", "ctrl+comma"});
+    options = program.window("^Options", 3);
+  }
+  ASSERT_FALSE(options.empty()) << "Ctrl+, did not open the options window";
+  const QRect optionsArea = geometryOf(options);
+  EXPECT_LE((optionsArea.center() - mainArea.center()).manhattanLength(), 60) << "the options window is off centre";
+  // Looked at again while the window may still be painting, for a few seconds.
+  int boxes = 0;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+       boxes < 4 && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(300))) {
+    const QImage seen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    boxes = outlinesSeen(seen, optionsArea);
+  }
+  saveScreen("real-options");
+  std::printf("boxes seen in the options window: %d\n", boxes);
+  EXPECT_GE(boxes, 4) << "a check box of the Output page cannot be seen";
+  test::run({"xdotool", "key", "Escape"});
+  EXPECT_EQ(program.endWith(SIGTERM), 0);
+}
 
 }  // namespace
 }  // namespace sondrel::scenario
