@@ -43,6 +43,10 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
       // Each name is claimed as it is made, so no two files of the batch get
       // one name, and the track rule numbers on past the files before.
       PreparedRow prepared = prepareRow(row, format, static_cast<int>(jobs.size()));
+      if (prepared.upToDate) {
+        skipUpToDate();
+        continue;
+      }
       layout_ = prepared.options.layout;
       auto job = std::make_unique<Job>();
       job->row = i;
@@ -118,6 +122,7 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
         if (job.skipped) continue;
         if (job.error) {
           failed(*job.error);
+          rowFailed(job.item);
           if (job.error->endsBatch()) port_.setStatus(0, job.error->what());
           continue;
         }
@@ -126,6 +131,7 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
           recordOutput(job.row, job.item, job.caption, *job.written, job.options.format, nullptr);
         } catch (const ConversionError& e) {
           failed(e);
+          rowFailed(job.item);
         }
         job.written.reset();
       }

@@ -1,6 +1,8 @@
 #include "convert/tag_transfer.h"
 
 #include "formats/file_info.h"
+#include "formats/opus_comments.h"
+#include "formats/tag_extras.h"
 #include "formats/tag_writer.h"
 #include "settings/settings_model.h"
 #include "shell/cue_sheet_reader.h"
@@ -27,12 +29,45 @@ formats::FileInfo TagTransfer::BuildFileInfo(const shell::TAudioItem& row, const
   return info;
 }
 
+NamingFields TagTransfer::namingFieldsOf(const shell::TAudioItem& row, const std::string& caption) const {
+  formats::TagSummary tags = BuildFileInfo(row, caption).tags;
+  NamingFields fields;
+  if (row.rowKind == shell::RowKind::CueTrack) {
+    if (const shell::CueSheetSlot* sheet = cues_.slot(row.cueSheet)) fields.albumArtist = sheet->discPerformer;
+  } else {
+    if (tags.kind.empty())
+      if (const auto opus = formats::readOpusComments(row.fileName)) tags = *opus;
+    const formats::ExtraFields extra = formats::readExtraFields(row.fileName);
+    fields.albumArtist = extra.albumArtist;
+    fields.disc = extra.disc;
+  }
+  fields.artist = tags.artist;
+  fields.album = tags.album;
+  fields.title = tags.title;
+  fields.genre = tags.genre;
+  fields.year = tags.year;
+  fields.track = tags.track;
+  return fields;
+}
+
 std::string TagTransfer::TransferTags(OutputFormat format, const shell::TAudioItem& source, const std::string& caption,
                                       const std::string& outputPath) const {
   if (!settings_.check("ctag")) return {};
-  const formats::FileInfo info = BuildFileInfo(source, caption);
-  if (info.target == formats::target::kNone) return {};
+  formats::FileInfo info = BuildFileInfo(source, caption);
+  if (info.target == formats::target::kNone) {
+    // Opus sources are read through TagLib until they have a reader of their own.
+    const auto opus = formats::readOpusComments(source.fileName);
+    if (!opus) return {};
+    info.tags = *opus;
+  }
   const int number = formatNumber(format);
+  if (format == OutputFormat::Opus) {
+    formats::TagWrite write;
+    write.values = info.tags;
+    if (info.tags.track) write.track = info.tags.track;
+    if (formats::isOpusFile(source.fileName)) write.startFrom = source.fileName;
+    return formats::writeOpusComments(outputPath, write);
+  }
   const int target = formats::transferTarget(number, outputPath);
   if (target == formats::target::kNone) return {};
 

@@ -56,6 +56,9 @@ Session::Session(Folders folders)
   converter_->rowTags = [this](const shell::TAudioItem& row, const std::string& caption) {
     return tags_->BuildFileInfo(row, caption).tags;
   };
+  converter_->namingFields = [this](const shell::TAudioItem& row, const std::string& caption) {
+    return tags_->namingFieldsOf(row, caption);
+  };
   player_ = std::make_unique<playback::Player>(*engine_, *list_, *settings_, port_);
   player_->setEffects(playbackEffects(*settings_));
   // With an event loop on this thread, the end of a row arrives there as a

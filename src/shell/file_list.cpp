@@ -69,7 +69,10 @@ void FileList::appendRow(FileRow row) {
   const int index = rowCount();
   if (observer_) observer_->rowsAboutToBeInserted(index, index);
   row.checked = true;
-  if (row.item) ++pathCounts_[row.item->fileName];
+  if (row.item) {
+    ++pathCounts_[row.item->fileName];
+    if (row.item->baseFolder.empty()) row.item->baseFolder = addingFolder_;
+  }
   rows_.push_back(std::move(row));
   if (observer_) observer_->rowsInserted();
   ++checkedCount_;
@@ -79,7 +82,11 @@ void FileList::appendRow(FileRow row) {
 
 void FileList::addFolderFiles(const std::string& folder, bool recursive) {
   std::vector<std::string> visited;
+  // A folder met inside another being added belongs to the outer one's tree.
+  const bool outermost = addingFolder_.empty();
+  if (outermost) addingFolder_ = folder;
   scanFolder(folder, recursive, visited);
+  if (outermost) addingFolder_.clear();
 }
 
 void FileList::scanFolder(const std::string& folder, bool recursive, std::vector<std::string>& visited) {

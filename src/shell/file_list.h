@@ -115,6 +115,8 @@ class FileList {
   FileListObserver* observer_ = nullptr;
   CueExpander* cueExpander_ = nullptr;
   std::function<void(const TAudioItem*)> onRelease_;
+  // The folder being added, while it is: its rows remember it.
+  std::string addingFolder_;
   std::vector<FileRow> rows_;
   std::unordered_map<std::string, int> pathCounts_;  // for isInList without a walk
   int checkedCount_ = 0;
