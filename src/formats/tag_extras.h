@@ -47,7 +47,7 @@ struct TagExtras {
 // ReplayGain 2.0 items REPLAYGAIN_TRACK_GAIN/_PEAK and REPLAYGAIN_ALBUM_GAIN/
 // _PEAK go into ID3v2 TXXX frames, APE items, Vorbis comments, MP4 freeform
 // items and WMA attributes; Opus takes R128_TRACK_GAIN and R128_ALBUM_GAIN,
-// Q7.8 numbers to -23 LUFS as its specification has them. Formats without
+// Q7.8 numbers to -23 LUFS as RFC 7845 has them. Formats without
 // tags (WAV) are left alone. `kindFrom` names the file whose extension tells
 // the kind when `path` is a copy under another name. Empty on success, else
 // the message for the user.
