@@ -1,4 +1,5 @@
-// Times each effect processor, the ten-band equalizer and the whole chain on
+// Times each effect processor (the normalizer also on music with loud
+// entries), the ten-band equalizer and the whole chain on
 // float stereo at 44100 Hz, worked through in the conversion's 19200-byte
 // blocks. Prints each as times real time on one core, and the whole chain's
 // seconds per second of audio for a script to set against an MP3 encoder.
@@ -44,6 +45,18 @@ std::vector<float> material(int seconds) {
     const double n = (static_cast<double>(noise >> 8) / (1 << 24) - 0.5) * 0.05;
     v[2 * k] = static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * (220 + 30 * t) * t) + n);
     v[2 * k + 1] = static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * (330 + 10 * t) * t) - n);
+  }
+  return v;
+}
+
+// Music with loud entries: the same material under a level that jumps between
+// quiet and near full scale about three times a second, so that many pieces
+// bring the normalizer's gain down.
+std::vector<float> loudEntries(const std::vector<float>& plain) {
+  std::vector<float> v = plain;
+  for (size_t k = 0; k < v.size() / kChannels; ++k) {
+    const float level = (k / 14000) % 2 ? 3.0f : 0.15f;
+    for (size_t c = 0; c < kChannels; ++c) v[k * kChannels + c] *= level;
   }
   return v;
 }
@@ -111,6 +124,12 @@ int main(int argc, char** argv) {
   const effects::EffectFormat f{32, kRate, kChannels};
   const auto& rock = settings::kEqualizerPresets[14].positions;  // every band off 0 dB
 
+  const auto makeNormalizer = [&]() -> std::function<void(void*, size_t)> {
+    return [f, st = std::make_shared<effects::NormalizerState>()](void* d, size_t n) {
+      effects::normalize(d, n, f, *st);
+    };
+  };
+
   struct Case {
     const char* name;
     std::function<std::function<void(void*, size_t)>()> make;
@@ -132,11 +151,7 @@ int main(int argc, char** argv) {
          };
        }},
       {"gain", [&] { return [f](void* d, size_t n) { effects::applyGain(d, n, f, 0.5f); }; }},
-      {"normalize", [&] {
-         return [f, st = std::make_shared<effects::NormalizerState>()](void* d, size_t n) {
-           effects::normalize(d, n, f, *st);
-         };
-       }},
+      {"normalize", makeNormalizer},
       {"equalizer (10 bands)", [&] {
          auto eq = std::make_shared<audio::PeakingEqualizer>(audio::SampleFormat::F32, kRate, kChannels);
          for (int b = 0; b < 10; ++b) eq->setBand(effects::equalizerBand(b, rock[static_cast<size_t>(b)]));
@@ -147,6 +162,8 @@ int main(int argc, char** argv) {
     const double s = bestSeconds(input, c.make);
     std::printf("%-22s %8.0fx real time\n", c.name, seconds / s);
   }
+  const double entries = bestSeconds(loudEntries(input), makeNormalizer);
+  std::printf("%-22s %8.0fx real time\n", "normalize, loud entries", seconds / entries);
 
   // The whole chain as a conversion attaches it, every effect on.
   const auto dir = std::filesystem::temp_directory_path() / "sondrel-effects-bench";

@@ -137,6 +137,7 @@ int convertCommand(const CommandLine& line) {
 
   const CheckedPaths paths = checkPaths(line.operands(), std::cerr);
   session.addPaths(paths.usable);
+  const bool anyRefused = reportRefusedFiles(session.fileList(), std::cerr);
   auto& converter = session.converter();
   running = &converter;
   if (signals.received()) converter.abort();
@@ -168,7 +169,7 @@ int convertCommand(const CommandLine& line) {
     std::cerr << "Stopped by " << signals.name() << ": files not finished were removed\n";
     return signals.exitCode();
   }
-  return allDone && !paths.anyUnusable ? 0 : 1;
+  return allDone && !paths.anyUnusable && !anyRefused ? 0 : 1;
 }
 
 }  // namespace sondrel::app

@@ -9,6 +9,26 @@
 #include "shell/file_list.h"
 
 namespace sondrel::app {
+namespace {
+
+// A column as one piece of one line: a tab or a line break in a name would
+// split it, so they are written as \t, \n and \r, and a backslash as \\.
+std::string listField(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 // Adds every path as the GUI does for its command line and folders, and prints
 // one line per row: caption, length, size, type and information, tab-separated.
@@ -19,12 +39,13 @@ int listCommand(const CommandLine& line) {
   session.attach(&port, nullptr);
   session.addPaths(paths.usable);
   const auto& list = session.fileList();
+  const bool anyRefused = reportRefusedFiles(list, std::cerr);
   for (int i = 0; i < list.rowCount(); ++i) {
     const auto& row = list.row(i);
-    std::cout << row.caption << '\t' << row.lengthText << '\t' << row.sizeText << '\t' << row.typeText << '\t'
-              << row.infoText << '\n';
+    std::cout << listField(row.caption) << '\t' << listField(row.lengthText) << '\t' << listField(row.sizeText) << '\t'
+              << listField(row.typeText) << '\t' << listField(row.infoText) << '\n';
   }
-  return paths.anyUnusable ? 1 : 0;
+  return paths.anyUnusable || anyRefused ? 1 : 0;
 }
 
 int infoCommand(const CommandLine& line) {

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include "shell/file_list.h"
+
 namespace sondrel::app {
 
 CheckedPaths checkPaths(const std::vector<std::string>& paths, std::ostream& err) {
@@ -24,6 +26,11 @@ CheckedPaths checkPaths(const std::vector<std::string>& paths, std::ostream& err
     }
   }
   return checked;
+}
+
+bool reportRefusedFiles(const shell::FileList& list, std::ostream& err) {
+  for (const auto& refused : list.refusedFiles()) err << refused.path << ": " << refused.reason << '\n';
+  return !list.refusedFiles().empty();
 }
 
 }  // namespace sondrel::app

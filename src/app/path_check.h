@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace sondrel::shell {
+class FileList;
+}
+
 namespace sondrel::app {
 
 struct CheckedPaths {
@@ -16,5 +20,9 @@ struct CheckedPaths {
 // Writes "<path>: no such file" or "<path>: cannot be read" to `err` for
 // each path that cannot be used, and keeps the others in their order.
 CheckedPaths checkPaths(const std::vector<std::string>& paths, std::ostream& err);
+
+// Writes "<path>: <reason>" to `err` for each file the list could not add (a
+// file that exists but is not audio the program can decode); true when any.
+bool reportRefusedFiles(const shell::FileList& list, std::ostream& err);
 
 }  // namespace sondrel::app

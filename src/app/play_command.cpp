@@ -44,6 +44,7 @@ int playCommand(const CommandLine& line) {
   if (session.engine().initOutput() != audio::OutputState::Device)
     std::cerr << "No sound device: playing silently\n";
   session.addPaths(paths.usable);
+  const bool anyRefused = reportRefusedFiles(session.fileList(), std::cerr);
   auto& player = session.player();
   bool rowEnded = false;
   player.setEndHandler([&rowEnded] { rowEnded = true; });
@@ -72,7 +73,7 @@ int playCommand(const CommandLine& line) {
     if (showPosition) std::cerr << '\n';
   }
   player.StopPlayback();
-  return list.rowCount() > 0 && failures == 0 && !paths.anyUnusable ? 0 : 1;
+  return list.rowCount() > 0 && failures == 0 && !paths.anyUnusable && !anyRefused ? 0 : 1;
 }
 
 }  // namespace sondrel::app

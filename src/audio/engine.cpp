@@ -84,8 +84,8 @@ bool Engine::loadSoundFont(const std::string& path) {
 }
 
 std::unique_ptr<Stream> Engine::openFile(const std::string& path, SampleFormat format,
-                                         const std::vector<AVCodecID>& codecs) const {
-  auto source = FFmpegSource::open(path, codecs);
+                                         const std::vector<AVCodecID>& codecs, std::string* refusal) const {
+  auto source = FFmpegSource::open(path, codecs, refusal);
   if (!source) return nullptr;
   return std::make_unique<Stream>(std::move(source), format);
 }

@@ -52,9 +52,11 @@ class Engine {
   bool loadSoundFont(const std::string& path);
   static bool hasDefaultSoundFont();
 
-  // Any file FFmpeg decodes, limited to `codecs` when that is not empty.
+  // Any file FFmpeg decodes, limited to `codecs` when that is not empty. When
+  // it fails, `refusal` (when given) says why in words for the user, or is
+  // left empty when the file is simply not audio FFmpeg reads.
   std::unique_ptr<Stream> openFile(const std::string& path, SampleFormat format,
-                                   const std::vector<AVCodecID>& codecs = {}) const;
+                                   const std::vector<AVCodecID>& codecs = {}, std::string* refusal = nullptr) const;
   std::unique_ptr<Stream> openModule(const std::string& path, SampleFormat format) const;
   // `rate` 0 renders at the default rate.
   std::unique_ptr<Stream> openMidi(const std::string& path, int rate, SampleFormat format) const;

@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "audio/container_facts.h"
+
 extern "C" {
 #include <libavutil/intreadwrite.h>
 #include <libavutil/opt.h>
@@ -59,10 +61,12 @@ FFmpegSource::FFmpegSource(std::string path, std::vector<AVCodecID> codecs)
 
 FFmpegSource::~FFmpegSource() = default;
 
-std::unique_ptr<FFmpegSource> FFmpegSource::open(const std::string& path, const std::vector<AVCodecID>& codecs) {
+std::unique_ptr<FFmpegSource> FFmpegSource::open(const std::string& path, const std::vector<AVCodecID>& codecs,
+                                                  std::string* refusal) {
   std::unique_ptr<FFmpegSource> source(new FFmpegSource(path, codecs));
-  if (!source->packet_ || !source->frame_ || !source->initialise()) return nullptr;
-  return source;
+  if (source->packet_ && source->frame_ && source->initialise()) return source;
+  if (refusal) *refusal = source->pipe_.error;
+  return nullptr;
 }
 
 bool FFmpegSource::openPipeline(Pipeline& p) const {
@@ -72,15 +76,26 @@ bool FFmpegSource::openPipeline(Pipeline& p) const {
   p.streamIndex = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (p.streamIndex < 0) return false;
   const AVCodecParameters* par = raw->streams[p.streamIndex]->codecpar;
-  if (!codecs_.empty() && std::find(codecs_.begin(), codecs_.end(), par->codec_id) == codecs_.end()) return false;
+  const AVCodecDescriptor* codec = avcodec_descriptor_get(par->codec_id);
+  const std::string codecName = codec && codec->long_name ? codec->long_name : avcodec_get_name(par->codec_id);
+  if (!codecs_.empty() && std::find(codecs_.begin(), codecs_.end(), par->codec_id) == codecs_.end()) {
+    p.error = "its audio is " + codecName + ", which Sondrel does not read from a file of this type";
+    return false;
+  }
   for (unsigned i = 0; i < raw->nb_streams; ++i)
     if (static_cast<int>(i) != p.streamIndex) raw->streams[i]->discard = AVDISCARD_ALL;
   const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
-  if (!decoder) return false;
+  if (!decoder) {
+    p.error = "there is no decoder for its audio (" + codecName + ")";
+    return false;
+  }
   p.codec.reset(avcodec_alloc_context3(decoder));
   if (!p.codec || avcodec_parameters_to_context(p.codec.get(), par) < 0) return false;
   p.codec->pkt_timebase = raw->streams[p.streamIndex]->time_base;
-  if (avcodec_open2(p.codec.get(), decoder, nullptr) < 0) return false;
+  if (const int rc = avcodec_open2(p.codec.get(), decoder, nullptr); rc < 0) {
+    stopOnError(p, "the decoder refuses it", rc);
+    return false;
+  }
   p.draining = false;
   p.finished = false;
   p.resampler.reset();
@@ -108,6 +123,12 @@ bool FFmpegSource::initialise() {
   info_.rate = par->sample_rate > 0 ? par->sample_rate : pipe_.codec->sample_rate;
   info_.channels = par->ch_layout.nb_channels > 0 ? par->ch_layout.nb_channels : pipe_.codec->ch_layout.nb_channels;
   if (info_.rate <= 0 || info_.channels <= 0 || info_.channels > 64) return false;
+  // FFmpeg 5.1 opens 32-bit FLAC and then decodes nothing of it; later
+  // versions read it. One frame tells which kind of decoder this is.
+  if (par->codec_id == AV_CODEC_ID_FLAC && par->bits_per_raw_sample > 24 && !firstFrameDecodes()) {
+    pipe_.error = "32-bit FLAC is not supported by the decoder";
+    return false;
+  }
 
   const auto sampleFormat = static_cast<AVSampleFormat>(par->format);
   const bool floatSamples = sampleFormat == AV_SAMPLE_FMT_FLT || sampleFormat == AV_SAMPLE_FMT_FLTP ||
@@ -119,6 +140,10 @@ bool FFmpegSource::initialise() {
   // Integers of up to 16 bits pass to a 16-bit stream as they are.
   integerMaterial_ = info_.sourceBits > 0 && info_.sourceBits <= 16 && !floatSamples &&
                      av_get_bytes_per_sample(sampleFormat) > 0 && av_get_bytes_per_sample(sampleFormat) <= 2;
+
+  const std::string demuxer = formatName();
+  lengthUnstated_ = demuxer == "wav" && wavLengthUnstated(path_);
+  wholeFile_ = demuxer == "asf" && asfFileIsWhole(path_);
 
   const bool estimated = pipe_.format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
   // An Ogg Opus stream's duration counts the pre-skip its decoder drops; its
@@ -196,6 +221,18 @@ bool FFmpegSource::countByDecoding() {
   return true;
 }
 
+// Decodes the first frame on a second open, leaving this one untouched.
+bool FFmpegSource::firstFrameDecodes() {
+  Pipeline probe;
+  if (!openPipeline(probe)) return false;
+  std::swap(pipe_, probe);
+  resetPending(0);
+  const bool decoded = decodeNextFrame(pipe_);
+  resetPending(0);
+  std::swap(pipe_, probe);
+  return decoded;
+}
+
 void FFmpegSource::stopOnError(Pipeline& p, const char* what, int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
@@ -225,7 +262,7 @@ bool FFmpegSource::decodeNextFrame(Pipeline& p) {
       // A stream that stops well short of the length its header states has
       // lost its end (a file cut off in a copy or a download).
       const int64_t slack = std::max<int64_t>(info_.rate / 2, info_.frames / 100);
-      if (p.error.empty() && info_.frames > 0 && nextDecodedFrame_ + slack < info_.frames)
+      if (p.error.empty() && !wholeFile_ && info_.frames > 0 && nextDecodedFrame_ + slack < info_.frames)
         p.error = "the audio ends before its stated length";
       break;
     }
@@ -247,8 +284,10 @@ bool FFmpegSource::decodeNextFrame(Pipeline& p) {
       continue;
     }
     if (packet_->stream_index == p.streamIndex) {
-      // A packet the demuxer could only read in part: the file is cut short.
-      if ((packet_->flags & AV_PKT_FLAG_CORRUPT) && p.error.empty()) p.error = "the file is cut short";
+      // A packet the demuxer could only read in part: the file is cut short,
+      // unless its header never said how long it is.
+      if ((packet_->flags & AV_PKT_FLAG_CORRUPT) && p.error.empty() && !lengthUnstated_)
+        p.error = "the file is cut short";
       // Lossy streams survive a few damaged packets; past that, give up.
       const int sent = avcodec_send_packet(p.codec.get(), packet_.get());
       if (sent < 0 && sent != AVERROR(EAGAIN)) {

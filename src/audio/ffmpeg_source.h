@@ -14,8 +14,11 @@ namespace sondrel::audio {
 class FFmpegSource : public Source {
  public:
   // Opens `path` and its first audio stream. When `codecs` is not empty the
-  // stream's codec must be one of them. Returns null on any failure.
-  static std::unique_ptr<FFmpegSource> open(const std::string& path, const std::vector<AVCodecID>& codecs = {});
+  // stream's codec must be one of them. Returns null on any failure, and then
+  // puts into `refusal` (when given) why, in words for the user, or nothing
+  // when the file is simply not one FFmpeg reads.
+  static std::unique_ptr<FFmpegSource> open(const std::string& path, const std::vector<AVCodecID>& codecs = {},
+                                            std::string* refusal = nullptr);
   ~FFmpegSource() override;
 
   const SourceInfo& info() const override { return info_; }
@@ -56,6 +59,7 @@ class FFmpegSource : public Source {
   size_t pendingSamples() const { return pending_.size() / pendingSampleBytes(); }
   bool scanPackets(bool takeLength);
   bool countByDecoding();
+  bool firstFrameDecodes();
   bool restartFromBeginning();
   bool seekByPacketCount(int64_t frame);
   bool seekByTimestamp(int64_t frame);
@@ -91,6 +95,11 @@ class FFmpegSource : public Source {
   int64_t startSkip_ = 0;
   bool originKnown_ = false;
   int64_t originPts_ = 0;
+  // What the container's header says of the file: a WAV written through a
+  // pipe states no length and ends where the file ends; an ASF file that
+  // holds every packet it counts may still state a longer play time.
+  bool lengthUnstated_ = false;
+  bool wholeFile_ = false;
 };
 
 }  // namespace sondrel::audio

@@ -152,6 +152,9 @@ class Converter {
   // The title and performer a cue sheet gives a row (its tags as the property
   // window shows them).
   std::function<formats::TagSummary(const shell::TAudioItem& row, const std::string& caption)> rowTags;
+  // The disc of the cue sheet a row came from, for the header of the sheets
+  // written of it; unset or empty, the header keeps its placeholders.
+  std::function<SheetDisc(const shell::TAudioItem& row)> rowDisc;
   // The tags a naming pattern puts into a row's output path (the name and
   // folder parts are the converter's own).
   std::function<NamingFields(const shell::TAudioItem& row, const std::string& caption)> namingFields;

@@ -23,6 +23,7 @@ SheetTrack Converter::sheetTrack(int row) const {
   SheetTrack track;
   track.title = trackTitle(tags.title, r.caption);
   track.performer = tags.artist;
+  if (rowDisc) track.disc = rowDisc(*r.item);
   return track;
 }
 

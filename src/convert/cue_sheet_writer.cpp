@@ -5,15 +5,31 @@
 namespace sondrel::convert {
 namespace {
 
-void header(std::vector<std::string>& lines) {
-  lines.emplace_back("REM COMMENT \"Sondrel\"");
-  lines.emplace_back("REM DATE 2008");
-  lines.emplace_back("REM GENRE Other");
-  lines.emplace_back("PERFORMER \"Artist\"");
-  lines.emplace_back("TITLE \"Title\"");
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// A REM value is a single word unless quoted.
+std::string remValue(const std::string& text) {
+  return text.find_first_of(" \t") == std::string::npos ? text : quoted(text);
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+// The value every track gives `field`, when they all give the same one.
+std::string commonField(const std::vector<SheetTrack>& tracks, std::string SheetDisc::*field,
+                        const std::string& placeholder) {
+  if (tracks.empty()) return placeholder;
+  const std::string& first = tracks.front().disc.*field;
+  if (first.empty()) return placeholder;
+  for (const SheetTrack& t : tracks)
+    if (t.disc.*field != first) return placeholder;
+  return first;
+}
+
+void header(std::vector<std::string>& lines, const std::vector<SheetTrack>& tracks = {}) {
+  lines.emplace_back("REM COMMENT \"Sondrel\"");
+  lines.push_back("REM DATE " + remValue(commonField(tracks, &SheetDisc::date, "2008")));
+  lines.push_back("REM GENRE " + remValue(commonField(tracks, &SheetDisc::genre, "Other")));
+  lines.push_back("PERFORMER " + quoted(commonField(tracks, &SheetDisc::performer, "Artist")));
+  lines.push_back("TITLE " + quoted(commonField(tracks, &SheetDisc::title, "Title")));
+}
 
 std::string trackLine(size_t number) {
   char buffer[32];
@@ -45,7 +61,7 @@ std::string cueTimeOfSamples(int64_t samples, int rate) {
 std::vector<std::string> imageCueSheet(const std::string& imageName, const std::vector<SheetTrack>& tracks,
                                        int rate) {
   std::vector<std::string> lines;
-  header(lines);
+  header(lines, tracks);
   lines.push_back("FILE " + quoted(imageName) + " WAVE");
   for (size_t i = 0; i < tracks.size(); ++i) {
     const SheetTrack& t = tracks[i];
@@ -63,7 +79,7 @@ std::vector<std::string> imageCueSheet(const std::string& imageName, const std::
 
 std::vector<std::string> trackCueSheet(const std::vector<SheetTrack>& tracks) {
   std::vector<std::string> lines;
-  header(lines);
+  header(lines, tracks);
   for (size_t i = 0; i < tracks.size(); ++i) {
     lines.push_back("FILE " + quoted(fileName(tracks[i].file)) + " WAVE");
     lines.push_back(trackLine(i + 1));

@@ -9,6 +9,15 @@
 
 namespace sondrel::convert {
 
+// The disc a row's source cue sheet describes; empty for a row of a file of
+// its own.
+struct SheetDisc {
+  std::string performer;
+  std::string title;
+  std::string date;
+  std::string genre;
+};
+
 struct SheetTrack {
   std::string file;       // for multi-track sheets: the file holding the track
   std::string title;
@@ -17,11 +26,16 @@ struct SheetTrack {
   // starts (INDEX 00; equal to `start` when there is none), in sample frames.
   int64_t start = 0;
   int64_t gapStart = 0;
+  SheetDisc disc;
 };
 
 // "mm:ss:ff" of a sample count: 75 frames a second, rounded to the nearest
 // frame; minutes are not limited to two digits.
 std::string cueTimeOfSamples(int64_t samples, int rate);
+
+// The header of a sheet of image and track sheets names the disc the tracks
+// came from: each of its fields where every track's source sheet agrees on
+// it, the program's placeholder ("Artist", "Title", 2008, Other) elsewhere.
 
 // A disc image: one FILE line, then the tracks with their indexes.
 std::vector<std::string> imageCueSheet(const std::string& imageName, const std::vector<SheetTrack>& tracks, int rate);

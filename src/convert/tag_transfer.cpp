@@ -2,6 +2,7 @@
 
 #include "formats/file_info.h"
 #include "formats/opus_comments.h"
+#include "formats/source_tags.h"
 #include "formats/tag_extras.h"
 #include "formats/tag_writer.h"
 #include "settings/settings_model.h"
@@ -30,13 +31,14 @@ formats::FileInfo TagTransfer::BuildFileInfo(const shell::TAudioItem& row, const
 }
 
 NamingFields TagTransfer::namingFieldsOf(const shell::TAudioItem& row, const std::string& caption) const {
-  formats::TagSummary tags = BuildFileInfo(row, caption).tags;
+  // The values the transfer writes, so that a file's path and its tags agree.
+  formats::TagSummary tags;
   NamingFields fields;
   if (row.rowKind == shell::RowKind::CueTrack) {
+    tags = BuildFileInfo(row, caption).tags;
     if (const shell::CueSheetSlot* sheet = cues_.slot(row.cueSheet)) fields.albumArtist = sheet->discPerformer;
   } else {
-    if (tags.kind.empty())
-      if (const auto opus = formats::readOpusComments(row.fileName)) tags = *opus;
+    tags = formats::readSourceTags(row.fileName).values;
     const formats::ExtraFields extra = formats::readExtraFields(row.fileName);
     fields.albumArtist = extra.albumArtist;
     fields.disc = extra.disc;
@@ -53,18 +55,26 @@ NamingFields TagTransfer::namingFieldsOf(const shell::TAudioItem& row, const std
 std::string TagTransfer::TransferTags(OutputFormat format, const shell::TAudioItem& source, const std::string& caption,
                                       const std::string& outputPath) const {
   if (!settings_.check("ctag")) return {};
-  formats::FileInfo info = BuildFileInfo(source, caption);
-  if (info.target == formats::target::kNone) {
-    // Opus sources are read through TagLib until they have a reader of their own.
-    const auto opus = formats::readOpusComments(source.fileName);
-    if (!opus) return {};
-    info.tags = *opus;
+  // A cue-sheet track carries its sheet's values; a file every field of its
+  // most complete tag, whichever tag the property window shows first.
+  formats::TagSummary values;
+  int sourceTarget = formats::target::kCueTrack;
+  if (source.rowKind == shell::RowKind::CueTrack) {
+    values = BuildFileInfo(source, caption).tags;
+  } else {
+    const formats::SourceTags tags = formats::readSourceTags(source.fileName);
+    // A kind of file without a tag system of its own (AC-3) that holds no tag
+    // gives nothing; a tagless file of a tagged kind gives its empty fields.
+    const bool anyTag = !tags.values.kind.empty();
+    if (!tags.readable || (!anyTag && tags.formatTarget == formats::target::kNone)) return {};
+    values = tags.values;
+    sourceTarget = tags.formatTarget;
   }
   const int number = formatNumber(format);
   if (format == OutputFormat::Opus) {
     formats::TagWrite write;
-    write.values = info.tags;
-    if (info.tags.track) write.track = info.tags.track;
+    write.values = values;
+    if (values.track) write.track = values.track;
     if (formats::isOpusFile(source.fileName)) write.startFrom = source.fileName;
     return formats::writeOpusComments(outputPath, write);
   }
@@ -72,12 +82,12 @@ std::string TagTransfer::TransferTags(OutputFormat format, const shell::TAudioIt
   if (target == formats::target::kNone) return {};
 
   formats::TagWrite write;
-  write.values = info.tags;
-  if (info.tags.track) write.track = info.tags.track;
+  write.values = values;
+  if (values.track) write.track = values.track;
   // Into the same tag system the source's other items come along; into any
   // other, the tag starts empty.
-  const bool sameSystem = formats::formatOfTarget(info.target) == number &&
-                          (info.target == formats::target::kMp4) == (target == formats::target::kMp4);
+  const bool sameSystem = formats::formatOfTarget(sourceTarget) == number &&
+                          (sourceTarget == formats::target::kMp4) == (target == formats::target::kMp4);
   if (sameSystem) write.startFrom = source.fileName;
 
   std::string failure = formats::writeTags(target, outputPath, write);

@@ -1,6 +1,7 @@
 // Carries a source's tags into the file a conversion wrote: the six fields
-// and the track number, read fresh from the source (or, for a cue-sheet
-// track, from its sheet) and written with the tag system of the output.
+// and the track number, read fresh from the source, each from its most
+// complete tag (or, for a cue-sheet track, from its sheet), and written with
+// the tag system of the output.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "effects/normalizer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -34,14 +35,11 @@ float largestMagnitude(const std::byte* piece, size_t samples) {
   return peak;
 }
 
-// The largest magnitude in the piece, on the scale the wanted gain is taken
-// against: 8-bit and 16-bit values as they are; floats times 32767, rounded
-// (ties to even). Rounding is monotonic, so the largest rounded value is the
-// rounded largest one.
+// The largest magnitude in the piece, as the samples hold it.
 template <class Layout>
-double peakOf(const std::byte* piece, size_t samples) {
+double largestOf(const std::byte* piece, size_t samples) {
   if constexpr (Layout::kFloat) {
-    return std::rint(static_cast<double>(largestMagnitude(piece, samples)) * 32767.0);
+    return largestMagnitude(piece, samples);
   } else {
     double peak = 0.0;
     for (size_t i = 0; i < samples; ++i) {
@@ -50,6 +48,38 @@ double peakOf(const std::byte* piece, size_t samples) {
     }
     return peak;
   }
+}
+
+// The largest magnitude on the scale the wanted gain is taken against: 8-bit
+// and 16-bit values as they are; floats times 32767, rounded (ties to even).
+// Rounding is monotonic, so the largest rounded value is the rounded largest
+// one.
+template <class Layout>
+double peakScaleOf(double largest) {
+  if constexpr (Layout::kFloat) return std::rint(largest * 32767.0);
+  else return largest;
+}
+
+// The first frame that a falling ramp (frame k at start - k * step) would
+// lift above `aim`, the loudest the piece may come out; `frames` when none
+// would. The ramp's gain only falls, so a stretch whose loudest sample stays
+// within the aim at the stretch's first gain is passed over whole, and only
+// a stretch that might overshoot is looked at frame by frame.
+template <class Layout>
+size_t firstOvershoot(const std::byte* piece, size_t frames, size_t channels, float start, float step, double aim) {
+  constexpr size_t kStretch = 64;
+  for (size_t from = 0; from < frames; from += kStretch) {
+    const size_t to = std::min(frames, from + kStretch);
+    const double firstGain = start - static_cast<double>(from) * step;
+    if (largestOf<Layout>(piece + from * channels * Layout::kBytes, (to - from) * channels) * firstGain <= aim)
+      continue;
+    for (size_t k = from; k < to; ++k) {
+      const double g = start - static_cast<double>(k) * step;
+      for (size_t i = k * channels, last = i + channels; i < last; ++i)
+        if (std::abs(Layout::get(piece, i)) * g > aim) return k;
+    }
+  }
+  return frames;
 }
 
 // Frame k of the piece gets the gain start - k * step, taken in double
@@ -86,6 +116,12 @@ void rampFloatFours(std::byte* piece, size_t frames, float start, float step) {
   rampFloat(piece, i / Channels, frames, Channels, start, step);
 }
 
+// Samples `from` to `to` take one gain. The product of two floats is exact in
+// double, so the float product is the same nearest float the ramp gives.
+void holdFloat(std::byte* piece, size_t from, size_t to, float gain) {
+  for (size_t i = from; i < to; ++i) F32::putFloat(piece, i, F32::getFloat(piece, i) * gain);
+}
+
 template <class Layout>
 void normalizePiece(std::byte* piece, size_t bytes, const EffectFormat& format, NormalizerState& st) {
   const int bps = format.bits / 8;
@@ -97,11 +133,20 @@ void normalizePiece(std::byte* piece, size_t bytes, const EffectFormat& format, 
   st.holdLimit = static_cast<int64_t>(
       std::rint(static_cast<double>(int64_t{format.channels} * format.rate * bps * st.holdMs) / 1000.0));
 
-  const double peak = peakOf<Layout>(piece, samples);
+  const double largest = largestOf<Layout>(piece, samples);
+  const double peak = peakScaleOf<Layout>(largest);
   const double fullScale = Layout::kBits == 8 ? 128.0 : 32768.0;
   // Silence could take any gain.
   float wanted = peak == 0.0 ? maxGain : static_cast<float>(fullScale / peak * st.level);
   if (wanted > maxGain) wanted = maxGain;
+  if constexpr (Layout::kFloat) {
+    // Floats are measured against 32767 but reach full scale at 1.0: at a
+    // level near 100 % the wanted gain could lift the peak a hair past it.
+    if (largest * wanted > 1.0) {
+      wanted = static_cast<float>(1.0 / largest);
+      if (largest * wanted > 1.0) wanted = std::nextafter(wanted, 0.0f);
+    }
+  }
 
   const float start = st.gain;
   float end;
@@ -126,17 +171,30 @@ void normalizePiece(std::byte* piece, size_t bytes, const EffectFormat& format, 
 
   // A gain of exactly 1 throughout changes no sample.
   if (frames == 0 || (start == 1.0f && end == 1.0f)) return;
-  // The change of gain is spread over the piece.
-  const float step = static_cast<float>((static_cast<double>(start) - end) / static_cast<double>(frames));
+  // The change of gain is spread over the piece. A falling gain must have
+  // come down before the loud samples that made it fall: a ramp that reached
+  // them first would lift them past the level, up to several times full scale
+  // after a quiet passage. So the fall ends at the first frame the even
+  // spread would lift above the piece's loudest sample at the new gain, and
+  // from there on the new gain holds. Rising or steady gains never exceed the
+  // wanted gain, so they keep the even spread.
+  float step = static_cast<float>((static_cast<double>(start) - end) / static_cast<double>(frames));
+  size_t rampFrames = frames;
+  if (end < start) {
+    rampFrames = firstOvershoot<Layout>(piece, frames, channels, start, step, largest * end);
+    if (rampFrames < frames && rampFrames > 0)
+      step = static_cast<float>((static_cast<double>(start) - end) / static_cast<double>(rampFrames));
+  }
   if constexpr (Layout::kFloat) {
     switch (channels) {
-      case 1: rampFloatFours<1>(piece, frames, start, step); break;
-      case 2: rampFloatFours<2>(piece, frames, start, step); break;
-      default: rampFloat(piece, 0, frames, channels, start, step); break;
+      case 1: rampFloatFours<1>(piece, rampFrames, start, step); break;
+      case 2: rampFloatFours<2>(piece, rampFrames, start, step); break;
+      default: rampFloat(piece, 0, rampFrames, channels, start, step); break;
     }
+    holdFloat(piece, rampFrames * channels, frames * channels, end);
   } else {
     for (size_t k = 0; k < frames; ++k) {
-      const double g = start - static_cast<double>(k) * step;
+      const double g = k < rampFrames ? start - static_cast<double>(k) * step : static_cast<double>(end);
       for (size_t i = k * channels, last = i + channels; i < last; ++i)
         putTruncated<Layout>(piece, i, g * Layout::get(piece, i));
     }

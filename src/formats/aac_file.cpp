@@ -22,6 +22,7 @@ void TAACfile::Reset() {
   vbr_ = false;
   frames_ = 0;
   audioBytes_ = 0;
+  walkedToEnd_ = false;
 }
 
 bool TAACfile::Read(const std::string& path) {
@@ -73,6 +74,7 @@ void TAACfile::readADTS(InputFile& file, int64_t start) {
     return true;
   };
   Bytes h;
+  int64_t firstLength = 0;
   while (pos + kAdtsHeader <= end && header(pos, h)) {
     if (h[0] != 0xFF || (h[1] & 0xF0) != 0xF0) break;
     const int length = ((h[3] & 3) << 11) | (h[4] << 3) | (h[5] >> 5);
@@ -84,20 +86,26 @@ void TAACfile::readADTS(InputFile& file, int64_t start) {
       sampleRate_ = kRates[(h[2] >> 2) & 0x0F];
       channels_ = ((h[2] & 1) << 2) | (h[3] >> 6);
       vbr_ = (((h[5] & 0x1F) << 6) | (h[6] >> 2)) == 0x7FF;
+      firstLength = length;
     }
     ++frames_;
     walked += length;
     pos += length;
-    // A constant bit rate is known from the first frame.
-    if (!vbr_) break;
   }
+  // Every frame is walked, for the length: a stream marked constant may still
+  // vary from frame to frame. Its bit rate is judged from the first frame.
   if (frames_ > 0)
-    bitRate_ = roundedInt(sampleRate_ * (double(walked) * 8 / 1024 / double(frames_)));
+    bitRate_ = vbr_ ? roundedInt(sampleRate_ * (double(walked) * 8 / 1024 / double(frames_)))
+                    : roundedInt(sampleRate_ * (double(firstLength) * 8 / 1024));
+  walkedToEnd_ = pos + kAdtsHeader > end;
   audioBytes_ = end - start;
 }
 
 double TAACfile::Duration() const {
-  if (headerType_ == HeaderType::ADTS && vbr_ && sampleRate_ > 0) return double(frames_) * 1024 / sampleRate_;
+  // Each ADTS frame decodes to 1024 samples; a walk that met damage midway
+  // counts a constant stream by its bytes instead.
+  if (headerType_ == HeaderType::ADTS && (vbr_ || walkedToEnd_) && sampleRate_ > 0)
+    return double(frames_) * 1024 / sampleRate_;
   return bitRate_ > 0 ? double(audioBytes_) * 8 / bitRate_ : 0;
 }
 

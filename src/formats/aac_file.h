@@ -36,6 +36,7 @@ class TAACfile : public TaggedAudioFileReader {
   bool vbr_ = false;
   uint64_t frames_ = 0;
   int64_t audioBytes_ = 0;
+  bool walkedToEnd_ = false;
 };
 
 }  // namespace sondrel::formats

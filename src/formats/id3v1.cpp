@@ -52,6 +52,15 @@ std::string lyricsText(std::string_view raw) {
   return fixed;
 }
 
+// A field's text ends at its first zero byte; writers that do not clear the
+// field first leave older text behind it. Only text that fills the field can
+// have lost the end of a character to its size.
+std::string fieldText(ByteView field) {
+  size_t end = 0;
+  while (end < field.size() && field[end] != 0) ++end;
+  return end < field.size() ? legacyToUtf8(field.first(end)) : fixedFieldToUtf8(field);
+}
+
 std::string digits(size_t value, int width) {
   std::string s = std::to_string(value);
   return std::string(static_cast<size_t>(width) > s.size() ? width - s.size() : 0, '0') + s;
@@ -138,11 +147,11 @@ bool TID3v1::readTail(InputFile& in, bool parseFields) {
       if (present_ && parseFields) {
         ByteView t = tag;
         revision_ = ((t[125] == 0 && t[126] != 0) || (t[125] == 32 && t[126] != 32)) ? 2 : 1;
-        SetTitle(fixedFieldToUtf8(sub(t, 3, 30)));
-        SetArtist(fixedFieldToUtf8(sub(t, 33, 30)));
-        SetAlbum(fixedFieldToUtf8(sub(t, 63, 30)));
-        SetYear(fixedFieldToUtf8(sub(t, 93, 4)));
-        SetComment(fixedFieldToUtf8(sub(t, 97, revision_ == 2 ? 28 : 30)));
+        SetTitle(fieldText(sub(t, 3, 30)));
+        SetArtist(fieldText(sub(t, 33, 30)));
+        SetAlbum(fieldText(sub(t, 63, 30)));
+        SetYear(fieldText(sub(t, 93, 4)));
+        SetComment(fieldText(sub(t, 97, revision_ == 2 ? 28 : 30)));
         if (revision_ == 2) track_ = t[126];
         genreIndex_ = t[127];
       }

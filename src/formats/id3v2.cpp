@@ -57,18 +57,64 @@ struct Frame {
   int64_t bodySize = 0;
 };
 
+// Takes out the zero byte that unsynchronisation puts after every 0xFF.
+Bytes resynchronised(ByteView stored) {
+  Bytes out;
+  out.reserve(stored.size());
+  for (size_t i = 0; i < stored.size(); ++i) {
+    out.push_back(stored[i]);
+    if (stored[i] == 0xFF && i + 1 < stored.size() && stored[i + 1] == 0) ++i;
+  }
+  return out;
+}
+
+// The bytes of a tag in the layout its frame sizes count: the file itself, or,
+// for a version 2.2 or 2.3 tag stored unsynchronised as a whole, a copy of
+// the tag made whole again (the tag is bounded by the file).
+class TagBytes {
+ public:
+  TagBytes(InputFile& file, const Header& header) : file_(file), end_(std::min(header.size, file.size())) {
+    if (header.version > 3 || !(header.flags & 0x80)) return;
+    Bytes stored;
+    if (!file.readExact(0, end_, stored)) return;
+    Bytes whole(stored.begin(), stored.begin() + std::min<std::ptrdiff_t>(10, std::ssize(stored)));
+    const Bytes frames = resynchronised(ByteView(stored).subspan(whole.size()));
+    whole.insert(whole.end(), frames.begin(), frames.end());
+    copy_ = std::move(whole);
+    end_ = static_cast<int64_t>(copy_->size());
+  }
+
+  int64_t size() const { return end_; }
+  Bytes read(int64_t offset, int64_t count) {
+    if (!copy_) return offset < end_ ? file_.read(offset, std::min(count, end_ - offset)) : Bytes{};
+    if (offset < 0 || offset >= end_ || count <= 0) return {};
+    const auto first = copy_->begin() + offset;
+    return Bytes(first, first + std::min(count, end_ - offset));
+  }
+  bool readExact(int64_t offset, int64_t count, Bytes& out) {
+    if (offset < 0 || count < 0 || count > end_ - offset) return false;
+    out = read(offset, count);
+    return static_cast<int64_t>(out.size()) == count;
+  }
+
+ private:
+  InputFile& file_;
+  int64_t end_;
+  std::optional<Bytes> copy_;
+};
+
 // Walks the frames of a tag; `visit` returns false to stop.
-void walkFrames(InputFile& file, const Header& header, const std::function<bool(const Frame&)>& visit) {
+void walkFrames(TagBytes& tag, const Header& header, const std::function<bool(const Frame&)>& visit) {
   const int version = header.version;
   const int64_t headerLen = version == 2 ? 6 : 10;
   int64_t pos = 10;
   if (version >= 3 && (header.flags & 0x40)) {
-    Bytes ext = file.read(10, 4);
+    Bytes ext = tag.read(10, 4);
     pos = version == 3 ? 14 + int64_t(be32(ext, 0)) : 10 + int64_t(synchsafe(ext, 0));
   }
-  while (pos < header.size && pos < file.size()) {
+  while (pos < tag.size()) {
     Bytes h;
-    if (!file.readExact(pos, headerLen, h)) break;
+    if (!tag.readExact(pos, headerLen, h)) break;
     if (h[0] < 'A' || h[0] > 'Z') break;
     Frame frame;
     frame.id.assign(h.begin(), h.begin() + (version == 2 ? 3 : 4));
@@ -93,21 +139,29 @@ void walkFrames(InputFile& file, const Header& header, const std::function<bool(
   }
 }
 
-// Whether a frame's body is stored as plain bytes we can read as text, and
-// where its text starts.
-std::optional<int64_t> readableBodyStart(const Frame& frame, int version) {
+// Where a frame's text starts, and whether its bytes are stored
+// unsynchronised (a version 2.4 frame by itself).
+struct BodyLayout {
+  int64_t start = 0;
+  bool unsynchronised = false;
+};
+
+// The layout of a body stored as bytes we can read as text; nothing for a
+// compressed or encrypted one.
+std::optional<BodyLayout> readableBody(const Frame& frame, int version) {
   if (version == 3) {
     if (frame.formatFlags & 0xC0) return std::nullopt;  // compressed or encrypted
-    return frame.bodyOffset + ((frame.formatFlags & 0x20) ? 1 : 0);
+    return BodyLayout{frame.bodyOffset + ((frame.formatFlags & 0x20) ? 1 : 0)};
   }
   if (version == 4) {
-    if (frame.formatFlags & 0x0E) return std::nullopt;  // compressed, encrypted, unsynchronised
-    int64_t start = frame.bodyOffset;
-    if (frame.formatFlags & 0x40) start += 1;  // group byte
-    if (frame.formatFlags & 0x01) start += 4;  // data length indicator
-    return start;
+    if (frame.formatFlags & 0x0C) return std::nullopt;  // compressed or encrypted
+    BodyLayout body{frame.bodyOffset};
+    if (frame.formatFlags & 0x40) body.start += 1;  // group byte
+    if (frame.formatFlags & 0x01) body.start += 4;  // data length indicator
+    body.unsynchronised = frame.formatFlags & 0x02;
+    return body;
   }
-  return frame.bodyOffset;
+  return BodyLayout{frame.bodyOffset};
 }
 
 bool startsWithBigEndianBom(ByteView data) { return data.size() >= 2 && data[0] == 0xFE && data[1] == 0xFF; }
@@ -253,6 +307,40 @@ std::string genreText(const std::string& tcon) {
   return {};
 }
 
+// The slot a frame fills. Some writers put version 2.2's three-letter ids,
+// ended by a zero byte, into version 2.3 tags; they fill the same slots.
+std::optional<size_t> slotOf(std::string_view id, int version) {
+  const auto& ids = version == 2 ? kIds2 : kIds34;
+  if (version >= 3 && id.size() == 4 && id[3] == '\0') return slotOf(id.substr(0, 3), 2);
+  for (size_t s = 0; s < kSlotCount; ++s)
+    if (ids[s] == id) return s;
+  return std::nullopt;
+}
+
+bool digitsAt(std::string_view text, size_t from, size_t count) {
+  if (text.size() < from + count) return false;
+  for (size_t i = from; i < from + count; ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+// Version 2.3 keeps a date in two frames: TYER holds exactly the four digits
+// of the year, TDAT the day and month as "DDMM". A full date ("2011-09-27",
+// as taggers write into other formats) is split between them; text that does
+// not begin with a year stays whole in TYER.
+struct Version3Date {
+  std::string year;
+  std::string dayMonth;
+};
+
+Version3Date version3Date(const std::string& text) {
+  if (!digitsAt(text, 0, 4)) return {text, {}};
+  Version3Date date{text.substr(0, 4), {}};
+  if (text.size() >= 10 && text[4] == '-' && text[7] == '-' && digitsAt(text, 5, 2) && digitsAt(text, 8, 2))
+    date.dayMonth = text.substr(8, 2) + text.substr(5, 2);
+  return date;
+}
+
 void putSynchsafe(Bytes& out, uint32_t v) {
   for (int shift = 21; shift >= 0; shift -= 7) out.push_back(static_cast<uint8_t>((v >> shift) & 0x7F));
 }
@@ -288,20 +376,19 @@ void appendFrame(Bytes& tag, std::string_view id, uint8_t statusFlags, uint8_t f
   tag.insert(tag.end(), body.begin(), body.end());
 }
 
-bool isSlotId(std::string_view id) {
-  for (auto slot : kIds34)
-    if (slot == id) return true;
-  return false;
-}
+// Frames the written tag sets itself, so an old copy is not carried over:
+// the slots (under either kind of id) and the day and month of the year.
+bool isManaged(std::string_view id, int version) { return slotOf(id, version).has_value() || id == "TDAT"; }
 
 // Frames of the old tag that this class does not manage, converted to
 // version 2.3 frames so that rewriting the tag does not lose them.
 Bytes carriedFrames(InputFile& file, const Header& header) {
   Bytes frames;
-  if ((header.version != 3 && header.version != 4) || (header.flags & 0x80)) return frames;
-  walkFrames(file, header, [&](const Frame& frame) {
-    if (frame.bodyOffset + frame.bodySize > header.size) return false;
-    if (isSlotId(frame.id)) return true;
+  if (header.version != 3 && header.version != 4) return frames;
+  TagBytes tag(file, header);
+  walkFrames(tag, header, [&](const Frame& frame) {
+    if (frame.bodyOffset + frame.bodySize > tag.size()) return false;
+    if (isManaged(frame.id, header.version)) return true;
     Bytes body;
     uint8_t status = frame.statusFlags, format = frame.formatFlags;
     int64_t start = frame.bodyOffset;
@@ -312,7 +399,7 @@ Bytes carriedFrames(InputFile& file, const Header& header) {
       status = static_cast<uint8_t>((status << 1) & 0xE0);
       format = 0;
     }
-    if (!file.readExact(start, frame.bodyOffset + frame.bodySize - start, body)) return false;
+    if (!tag.readExact(start, frame.bodyOffset + frame.bodySize - start, body)) return false;
     if (header.version == 4) {
       auto converted = bodyForVersion3(frame.id, std::move(body));
       if (!converted) return true;  // text in a form 2.3 lacks, in a frame we cannot rewrite
@@ -389,27 +476,32 @@ bool TID3v2::Read(InputFile& in) {
     // are programs' private notes (a CDDB id, an iTunes setting). Only when
     // every COMM has a description does the first of them stand.
     bool plainComment = false;
-    const auto& ids = majorVersion_ == 2 ? kIds2 : kIds34;
-    walkFrames(*file, *header, [&](const Frame& frame) {
-      auto start = readableBodyStart(frame, majorVersion_);
-      if (!start) return true;
-      int64_t available = frame.bodyOffset + frame.bodySize - *start;
+    TagBytes tag(*file, *header);
+    walkFrames(tag, *header, [&](const Frame& frame) {
+      const auto layout = readableBody(frame, majorVersion_);
+      const auto slot = slotOf(frame.id, majorVersion_);
+      if (!layout || !slot) return true;
+      const size_t s = *slot;
+      int64_t available = frame.bodyOffset + frame.bodySize - layout->start;
       if (available <= 0) return true;
-      for (size_t s = 0; s < kSlotCount; ++s) {
-        if (ids[s] != frame.id) continue;
-        // A frame given twice: the first one counts, as other readers take it.
-        if (!slots[s].empty() && (s != kComment || plainComment)) break;
-        Bytes body = file->read(*start, std::min<int64_t>(available, kBodyLimit));
-        if (body.empty() || body[0] > 3) break;
-        if (available > static_cast<int64_t>(kBodyLimit)) dropCutCharacter(body);
-        if (s == kComment) {
-          const bool described = hasDescription(body);
-          if (!slots[s].empty() && described) break;
-          plainComment = !described;
-        }
-        slots[s] = std::move(body);
-        break;
+      // A frame given twice: the first one counts, as other readers take it.
+      if (!slots[s].empty() && (s != kComment || plainComment)) return true;
+      // An unsynchronised body holds at most one stuffed byte per text byte.
+      const int64_t limit = layout->unsynchronised ? 2 * kBodyLimit : kBodyLimit;
+      Bytes body = tag.read(layout->start, std::min<int64_t>(available, limit));
+      if (layout->unsynchronised) {
+        body = resynchronised(body);
+        if (available > limit || body.size() > kBodyLimit) available = kBodyLimit + 1;
+        if (body.size() > kBodyLimit) body.resize(kBodyLimit);
       }
+      if (body.empty() || body[0] > 3) return true;
+      if (available > static_cast<int64_t>(kBodyLimit)) dropCutCharacter(body);
+      if (s == kComment) {
+        const bool described = hasDescription(body);
+        if (!slots[s].empty() && described) return true;
+        plainComment = !described;
+      }
+      slots[s] = std::move(body);
       return true;
     });
 
@@ -466,7 +558,9 @@ bool TID3v2::Write(const std::string& path) {
     textFrame(kArtist, artist_);
     textFrame(kAlbum, album_);
     if (track_ != 0) textFrame(kTrack, std::to_string(track_));
-    textFrame(kYear, year_);
+    const Version3Date date = version3Date(year_);
+    textFrame(kYear, date.year);
+    if (!date.dayMonth.empty()) appendFrame(frames, "TDAT", 0, 0, textBody({}, date.dayMonth, false));
     textFrame(kGenre, genre_);
     if (!comment_.empty()) appendFrame(frames, kIds34[kComment], 0, 0, textBody("eng", comment_, true));
     textFrame(kComposer, composer_);

@@ -43,7 +43,7 @@ bool printMp4(const std::string& path, std::ostream& out) {
   if (!file.open(path)) return false;
   const double seconds = file.duration();
   const int bitRate = seconds > 0 ? static_cast<int>(double(file.fileSize()) * 8 / seconds / 1000 + 0.5) : 0;
-  printStream(out, file.sampleRate(), file.channels(), 0, seconds, bitRate);
+  printStream(out, file.sampleRate(), file.channels(), file.bitsPerSample(), seconds, bitRate);
   printTag(out, file.tags());
   return true;
 }

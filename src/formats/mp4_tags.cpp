@@ -7,6 +7,8 @@
 #include <taglib/mp4properties.h>
 #include <taglib/mp4tag.h>
 
+#include "formats/mp4_audio_config.h"
+
 namespace sondrel::formats {
 namespace {
 
@@ -27,6 +29,8 @@ bool Mp4TagFile::open(const std::string& path) {
     if (!file->isValid() || !file->tag()) return false;
     file_ = std::move(file);
     fileSize_ = static_cast<int64_t>(std::filesystem::file_size(path, ec));
+    const auto* properties = file_->audioProperties();
+    if (properties && properties->codec() == TagLib::MP4::Properties::AAC) aacChannels_ = mp4AacChannels(path).value_or(0);
     return true;
   } catch (...) {
     return false;
@@ -36,6 +40,7 @@ bool Mp4TagFile::open(const std::string& path) {
 void Mp4TagFile::close() {
   file_.reset();
   fileSize_ = 0;
+  aacChannels_ = 0;
 }
 
 TagSummary Mp4TagFile::tags() const {
@@ -58,7 +63,13 @@ int Mp4TagFile::sampleRate() const {
 }
 
 int Mp4TagFile::channels() const {
+  if (aacChannels_ > 0) return aacChannels_;
   return file_ && file_->audioProperties() ? file_->audioProperties()->channels() : 0;
+}
+
+int Mp4TagFile::bitsPerSample() const {
+  const auto* properties = file_ ? file_->audioProperties() : nullptr;
+  return properties && properties->codec() == TagLib::MP4::Properties::ALAC ? properties->bitsPerSample() : 0;
 }
 
 double Mp4TagFile::duration() const {

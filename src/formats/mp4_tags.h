@@ -29,7 +29,10 @@ class Mp4TagFile {
   // The six fields and the track number (kind "MP4").
   TagSummary tags() const;
   int sampleRate() const;
+  // The channels the audio decodes to.
   int channels() const;
+  // The resolution of Apple Lossless audio; 0 for AAC, which has none.
+  int bitsPerSample() const;
   int64_t fileSize() const { return fileSize_; }
   double duration() const;  // seconds
 
@@ -41,6 +44,7 @@ class Mp4TagFile {
  private:
   std::unique_ptr<TagLib::MP4::File> file_;
   int64_t fileSize_ = 0;
+  int aacChannels_ = 0;  // from the decoder configuration; 0 when not known
 };
 
 }  // namespace sondrel::formats

@@ -26,6 +26,20 @@ constexpr int kMpeg1Rates[3][16] = {
 constexpr int kSampleRates[4][4] = {
     {11025, 12000, 8000, 0}, {0, 0, 0, 0}, {22050, 24000, 16000, 0}, {44100, 48000, 32000, 0}};
 
+// Taggers that put a new tag in front without taking the old one away leave
+// several ID3v2 tags in a row; the audio starts after the last of them, as
+// FFmpeg reads it.
+int64_t afterFurtherTags(InputFile& file, int64_t start) {
+  for (int tags = 0; tags < 16; ++tags) {
+    Bytes h;
+    if (!file.readExact(start, 10, h) || !hasText(h, 0, "ID3") || ((h[6] | h[7] | h[8] | h[9]) & 0x80)) break;
+    const int64_t size = (int64_t(h[6]) << 21 | int64_t(h[7]) << 14 | int64_t(h[8]) << 7 | h[9]) + ((h[5] & 0x10) ? 20 : 10);
+    if (start + size > file.size()) break;
+    start += size;
+  }
+  return start;
+}
+
 TMPEGaudio::FrameData decode(const uint8_t* h) {
   TMPEGaudio::FrameData f;
   f.VersionIndex = (h[1] >> 3) & 3;
@@ -143,9 +157,12 @@ bool TMPEGaudio::Read(const std::string& path) {
     auto file = openFile(path);
     if (!file) return false;
     if (tags_.id3v2.Read(*file) && tags_.id3v1.Read(*file, path)) {
-      const int64_t start = tags_.id3v2.Size();
+      const int64_t start = afterFurtherTags(*file, tags_.id3v2.Size());
       uint8_t chunk[kChunk];
-      for (int64_t chunkStart = start;; chunkStart += kChunk) {
+      // A chunk is searched at its first kPositions offsets only (the rest is
+      // room for the frame that follows), so the next chunk starts there:
+      // a frame at any offset is found.
+      for (int64_t chunkStart = start;; chunkStart += kPositions) {
         Bytes data = file->read(chunkStart, kChunk);
         std::memset(chunk, 0, kChunk);
         if (!data.empty()) std::memcpy(chunk, data.data(), data.size());

@@ -144,7 +144,8 @@ std::vector<TagSummary> TOggVorbis::tagsPresent() const {
 int TOggVorbis::BitRate() const { return averageKbps(fileSize_ - id3v2Size_, Duration()); }
 
 bool TOggVorbis::Valid() const {
-  return (channels_ == 1 || channels_ == 2 || channels_ == 6) && sampleRate_ >= 1 && Duration() > 0.1 &&
+  // A file of any length counts: a short sound effect is as real as a song.
+  return (channels_ == 1 || channels_ == 2 || channels_ == 6) && sampleRate_ >= 1 && Duration() > 0 &&
          static_cast<uint16_t>(BitRate()) != 0;
 }
 

@@ -11,6 +11,8 @@
 #include "formats/monkey.h"
 #include "formats/mpeg_audio.h"
 #include "formats/musepack.h"
+#include "formats/ogg_flac.h"
+#include "formats/ogg_opus.h"
 #include "formats/ogg_vorbis.h"
 #include "formats/optimfrog.h"
 #include "formats/speex.h"
@@ -56,6 +58,18 @@ std::unique_ptr<AudioFileReader> readWma(const std::string& path) {
   return reader;
 }
 
+// An Ogg file is read by the reader of the codec its first packet names.
+std::unique_ptr<AudioFileReader> readOgg(const std::string& path) {
+  auto vorbis = std::make_unique<TOggVorbis>();
+  if (!vorbis->Read(path)) return nullptr;
+  if (vorbis->SampleRate() > 0) return vorbis;
+  if (auto opus = std::make_unique<TOggOpus>(); opus->Read(path) && opus->Channels() > 0) return opus;
+  if (auto flac = std::make_unique<TOggFlac>(); flac->Read(path) && flac->SampleRate() > 0) return flac;
+  if (auto speex = std::make_unique<TSpeex>(); speex->Read(path)) return speex;
+  // Nothing known: the Vorbis reader tells that the file is not valid.
+  return vorbis;
+}
+
 struct ReaderForExtensions {
   std::array<std::string_view, 3> extensions;  // upper case, with the dot
   ReadFunction read;
@@ -71,7 +85,7 @@ constexpr ReaderForExtensions kReaders[] = {
     {{".AC3"}, readStrictly<TAC3>},
     {{".SPX"}, readStrictly<TSpeex>},
     {{".WMA"}, readWma},
-    {{".OGG"}, readStrictly<TOggVorbis>},
+    {{".OGG", ".OGA", ".OPUS"}, readOgg},
     {{".MPC", ".MP+", ".MPP"}, readStrictly<TMPEGplus>},
     {{".AAC"}, readStrictly<TAACfile>},
 };

@@ -10,13 +10,6 @@ namespace sondrel::formats {
 namespace {
 
 TagLib::String toTagLib(const std::string& s) { return TagLib::String(s, TagLib::String::UTF8); }
-std::string fromTagLib(const TagLib::String& s) { return s.to8Bit(true); }
-
-std::string first(const TagLib::Ogg::XiphComment& comment, const char* key) {
-  const auto& fields = comment.fieldListMap();
-  const auto it = fields.find(key);
-  return it == fields.end() || it->second.isEmpty() ? std::string() : fromTagLib(it->second.front());
-}
 
 // Opened only when it is a regular file that TagLib reads as Ogg Opus.
 std::unique_ptr<TagLib::Ogg::Opus::File> openOpus(const std::string& path) {
@@ -34,31 +27,6 @@ bool isOpusFile(const std::string& path) {
     return openOpus(path) != nullptr;
   } catch (...) {
     return false;
-  }
-}
-
-std::optional<TagSummary> readOpusComments(const std::string& path) {
-  try {
-    const auto file = openOpus(path);
-    if (!file) return std::nullopt;
-    const TagLib::Ogg::XiphComment& comment = *file->tag();
-    TagSummary t;
-    t.kind = "Vorbis";
-    t.title = first(comment, "TITLE");
-    t.artist = first(comment, "ARTIST");
-    t.album = first(comment, "ALBUM");
-    t.year = first(comment, "DATE");
-    t.genre = first(comment, "GENRE");
-    t.comment = first(comment, "COMMENT");
-    if (t.comment.empty()) t.comment = first(comment, "DESCRIPTION");
-    try {
-      t.track = static_cast<unsigned>(std::stoul(first(comment, "TRACKNUMBER")));
-    } catch (...) {
-      t.track = 0;
-    }
-    return t;
-  } catch (...) {
-    return std::nullopt;
   }
 }
 

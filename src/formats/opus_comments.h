@@ -1,6 +1,5 @@
-// The Vorbis comments of Ogg Opus files (the OpusTags packet), read and
-// written through TagLib: what a converted Opus file gets of its source's
-// tags, and what an Opus source gives a conversion.
+// The Vorbis comments of Ogg Opus files (the OpusTags packet) written through
+// TagLib: what a converted Opus file gets of its source's tags.
 #pragma once
 
 #include <optional>
@@ -13,9 +12,6 @@ namespace sondrel::formats {
 
 // Whether `path` holds an Ogg Opus stream.
 bool isOpusFile(const std::string& path);
-
-// The six fields and the track number; nothing when the file is not Ogg Opus.
-std::optional<TagSummary> readOpusComments(const std::string& path);
 
 // Writes the six fields (and the track number) into the comments of `path`,
 // keeping its other comments (the encoder's, pictures, gains). With

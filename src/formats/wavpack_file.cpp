@@ -10,13 +10,16 @@ constexpr int kRates[15] = {6000, 8000, 9600, 11025, 12000, 16000, 22050, 24000,
                             32000, 44100, 48000, 64000, 88200, 96000, 192000};
 constexpr uint8_t kChannelInfoSubBlock = 0x0D;
 constexpr uint8_t kSampleRateSubBlock = 0x27;
+constexpr uint8_t kDsdSubBlock = 0x0E;
+constexpr uint32_t kDsdFlag = 0x80000000;
 constexpr uint32_t kInitialBlock = 0x800;
 constexpr size_t kBlockHeader = 32;
 constexpr uint32_t kMaxBlockBytes = 1 << 24;
 
 // The data of the first sub-block with `wantedId` in the block's metadata,
-// without the odd-size pad byte; empty when there is none.
-ByteView subBlock(ByteView block, uint8_t wantedId) {
+// without the odd-size pad byte; empty when there is none. With `partial`,
+// as much of it as `block` holds.
+ByteView subBlock(ByteView block, uint8_t wantedId, bool partial = false) {
   size_t pos = kBlockHeader;
   while (fits(block, pos, 2)) {
     const uint8_t id = block[pos];
@@ -28,6 +31,7 @@ ByteView subBlock(ByteView block, uint8_t wantedId) {
     }
     if ((id & 0x3F) == wantedId) {
       const size_t size = (id & 0x40) && bytes > 0 ? bytes - 1 : bytes;
+      if (partial) return sub(block, pos + header, size);
       return fits(block, pos + header, size) ? block.subspan(pos + header, size) : ByteView();
     }
     pos += header + bytes;
@@ -109,6 +113,14 @@ bool TWAVPackfile::readVersion4(InputFile& file) {
   bitsPerSample_ = int((flags & 3) + 1) * 8;
   uint32_t rateIndex = (flags >> 23) & 0x0F;
   sampleRate_ = rateIndex < 15 ? kRates[rateIndex] : customSampleRate(block);
+  if (flags & kDsdFlag) {
+    // DSD audio is kept as bytes of eight 1-bit samples. The header's rate
+    // is divided by a power of two that the DSD sub-block's first byte
+    // gives; FFmpeg decodes one sample per byte at the rate times it.
+    const ByteView dsd = subBlock(block, kDsdSubBlock, true);
+    const int shift = dsd.empty() ? 2 : dsd[0] & 0x1F;
+    sampleRate_ = static_cast<int>(std::min<int64_t>(int64_t(sampleRate_) << shift, 0x7FFFFFFF));
+  }
   return true;
 }
 

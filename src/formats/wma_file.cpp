@@ -108,8 +108,10 @@ bool TWMAfile::Read(const std::string& path) {
 }
 
 bool TWMAfile::Valid() const {
-  return maxBitRate_ > 0 && maxBitRate_ < 320000 && (channels_ == 1 || channels_ == 2) && sampleRate_ >= 8000 &&
-         sampleRate_ <= 96000 && bytesPerSecond_ > 0 && bytesPerSecond_ < 40000;
+  // No upper bound on the rates: WMA Standard reaches 320 kbit/s exactly,
+  // and the Professional and Lossless codecs go well beyond.
+  return maxBitRate_ > 0 && (channels_ == 1 || channels_ == 2) && sampleRate_ >= 8000 && sampleRate_ <= 96000 &&
+         bytesPerSecond_ > 0;
 }
 
 std::vector<TagSummary> TWMAfile::tagsPresent() const {

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "audio/stream.h"
@@ -25,7 +26,32 @@ const QColor kNavy(0, 0, 128);
 const QColor kOrange(255, 128, 0);
 const QColor kPink(255, 128, 192);
 
+// "01:04.5": minutes and seconds to a tenth, as fine as a drag on the bar.
+std::string clockTenths(double seconds) {
+  const auto tenths = static_cast<int64_t>(std::llround(std::max(seconds, 0.0) * 10));
+  char text[32];
+  std::snprintf(text, sizeof text, "%02lld:%02lld.%lld", static_cast<long long>(tenths / 600),
+                static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+  return text;
+}
+
 }  // namespace
+
+std::string CutSplitView::Prepared::statusText() const {
+  switch (kind) {
+    case Cut: return "Cut prepared: " + detail;
+    case Split: return "Split prepared: " + detail;
+    default: return {};
+  }
+}
+
+std::string CutSplitView::Prepared::runText() const {
+  switch (kind) {
+    case Cut: return "cut of " + detail;
+    case Split: return "split of " + detail;
+    default: return {};
+  }
+}
 
 CutSplitView::CutSplitView(session::Session& session, PositionBar& bar, shell::UserPort& port, QWidget* window,
                            std::function<void()> playSelected)
@@ -37,10 +63,75 @@ CutSplitView::CutSplitView(session::Session& session, PositionBar& bar, shell::U
       playSelected_(std::move(playSelected)) {
   drawtimer_.setInterval(100);
   connect(&drawtimer_, &QTimer::timeout, this, &CutSplitView::drawtimerTimer);
+  session_.fileList().setReleaseHandler([this](const shell::TAudioItem* item) { rowReleased(item); });
 }
 
 // The scan stops and its thread is waited for before its stream goes.
-CutSplitView::~CutSplitView() { scan_.stop(); }
+CutSplitView::~CutSplitView() {
+  session_.fileList().setReleaseHandler(nullptr);
+  scan_.stop();
+}
+
+void CutSplitView::rowReleased(const shell::TAudioItem* item) {
+  // The held row's record is about to be freed; once it is, its address may
+  // be a new row's, which must not be taken for the held one.
+  if (item == cutItem_) {
+    closeCutView();
+    DrawWaveform(playedPixel_);
+    bar_.setShowing(session_.player().exists());
+    bar_.update();
+  }
+  if (item == splitItem_) dropSplit();
+  notePrepared();
+}
+
+CutSplitView::Prepared CutSplitView::prepared() const {
+  Prepared p;
+  const shell::FileList& list = session_.fileList();
+  if (const int row = rowOf(cutItem_); cutViewOpen_ && selection_.CutDone() && row >= 0) {
+    p.kind = Prepared::Cut;
+    p.detail = list.row(row).caption;
+    if (!selection_.hasStretch() || !scan_.hasStream()) {
+      p.detail += ", nothing selected";
+      return p;
+    }
+    const int64_t bpp = scan_.BytesPerPixel();
+    const std::string stretch = clockTenths(scan_.bytesToSeconds(static_cast<int64_t>(selection_.CutStart()) * bpp)) +
+                                " to " +
+                                clockTenths(scan_.bytesToSeconds(static_cast<int64_t>(selection_.CutEnd()) * bpp));
+    const bool keep = session_.settings().list("cpartcom") == 0;
+    p.detail += keep ? ", " + stretch : ", all but " + stretch;
+    return p;
+  }
+  if (const int row = rowOf(splitItem_); splitMarkersShown_ && row >= 0) {
+    p.kind = Prepared::Split;
+    const size_t tracks = splitTable_.tickedStamps().size() + 1;
+    p.detail = list.row(row).caption + ", " + std::to_string(tracks) + (tracks == 1 ? " track" : " tracks");
+  }
+  return p;
+}
+
+void CutSplitView::clearPrepared() {
+  switch (prepared().kind) {
+    case Prepared::Cut:
+      selection_.cancel();
+      DrawWaveform(playedPixel_);
+      bar_.update();
+      break;
+    case Prepared::Split: dropSplit(); break;
+    case Prepared::Nothing: break;
+  }
+  notePrepared();
+}
+
+void CutSplitView::notePrepared() {
+  // The text holds everything the status bar shows, the setting of the cut
+  // action included, so an unchanged text means nothing to tell.
+  std::string text = prepared().statusText();
+  if (text == preparedText_) return;
+  preparedText_ = std::move(text);
+  emit preparedChanged();
+}
 
 int CutSplitView::rowOf(const shell::TAudioItem* item) const {
   if (!item) return -1;
@@ -85,6 +176,7 @@ void CutSplitView::OpenCutView(int row) {
     return;
   }
   cutItem_ = &item;
+  notePrepared();
   bar_.setShowing(true);
   scan_.start(std::move(stream), limits.start, limits.end, std::max(bar_.width(), 1), [this] {
     // The window's part of the end runs on its own thread.
@@ -98,6 +190,7 @@ void CutSplitView::closeCutView() {
   cutItem_ = nullptr;
   selection_.cancel();
   drawtimer_.stop();
+  notePrepared();
 }
 
 void CutSplitView::drawtimerTimer() {
@@ -186,6 +279,7 @@ bool CutSplitView::PBMouseDown(int x, Qt::MouseButton button) {
   DrawWaveform(playedPixel_);
   bar_.DrawTimeCursor(0, kOrange, PositionBar::SelectionStart, x, secondsAt(x));
   bar_.update();
+  notePrepared();
   return true;
 }
 
@@ -203,6 +297,7 @@ void CutSplitView::PBMouseUp() {
   drawSelectionCursors();
   bar_.update();
   selection_.release();
+  notePrepared();
 }
 
 void CutSplitView::PBMouseLeave() { PBMouseUp(); }
@@ -210,6 +305,7 @@ void CutSplitView::PBMouseLeave() { PBMouseUp(); }
 void CutSplitView::pauseClicked() {
   // The press on the bar pauses too, but before its selection starts.
   if (session_.player().state() == playback::PlayState::Paused) selection_.cancel();
+  notePrepared();
 }
 
 // --- Split ---
@@ -222,12 +318,13 @@ void CutSplitView::SplitAudio1Click(int row) {
   splitTable_.reset(item.rowKind == shell::RowKind::CueTrack ? static_cast<double>(item.trackLength) : item.duration);
   splitMarkersShown_ = true;
   if (!frmsplit_) {
-    frmsplit_ = new Tfrmsplit(
-        splitTable_, [this](const std::string& text) { port_.showError(text); }, window_);
+    frmsplit_ = new Tfrmsplit(splitTable_, window_);
     frmsplit_->setChangedHandler([this] {
       if (session_.player().state() != playback::PlayState::Playing) drawBackdrop(playedPixel_);
+      notePrepared();
     });
   }
+  notePrepared();
   frmsplit_->show();
   frmsplit_->raise();
 }
@@ -237,6 +334,7 @@ void CutSplitView::dropSplit() {
   splitMarkersShown_ = false;
   splitTable_.reset(0);
   if (frmsplit_ && frmsplit_->isVisible()) frmsplit_->close();
+  notePrepared();
 }
 
 void CutSplitView::DrawSplitMarkers() {
@@ -278,9 +376,8 @@ void CutSplitView::playerChanged() {
 
 bool CutSplitView::convertInstead(convert::OutputFormat format) {
   convert::Converter& converter = session_.converter();
-  if (cutViewOpen_ && selection_.CutDone()) {
-    const int row = rowOf(cutItem_);
-    if (row >= 0 && selection_.hasStretch() && scan_.hasStream()) {
+  if (const int row = rowOf(cutItem_); cutViewOpen_ && selection_.CutDone() && row >= 0) {
+    if (selection_.hasStretch() && scan_.hasStream()) {
       const int64_t bpp = scan_.BytesPerPixel();
       const double start = scan_.bytesToSeconds(static_cast<int64_t>(selection_.CutStart()) * bpp);
       const double end = scan_.bytesToSeconds(static_cast<int64_t>(selection_.CutEnd()) * bpp);

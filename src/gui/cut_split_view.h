@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <string>
 
 #include "convert/output_format.h"
 #include "playback/cut_selection.h"
@@ -32,6 +33,17 @@ class Tfrmsplit;
 class CutSplitView : public QObject {
   Q_OBJECT
  public:
+  // What the next conversion command converts instead of the checked rows.
+  struct Prepared {
+    enum Kind { Nothing, Cut, Split } kind = Nothing;
+    // The held row's caption and what of it: "a4.wav, 4 tracks".
+    std::string detail;
+    // For the status bar: "Split prepared: a4.wav, 4 tracks".
+    std::string statusText() const;
+    // For the progress window's caption: "split of a4.wav, 4 tracks".
+    std::string runText() const;
+  };
+
   // `playSelected` plays the selected row as the Play button does.
   CutSplitView(session::Session& session, PositionBar& bar, shell::UserPort& port, QWidget* window,
                std::function<void()> playSelected);
@@ -62,13 +74,30 @@ class CutSplitView : public QObject {
   // beside the split row's file. False when no split is prepared.
   bool WriteSplitCueSheet();
 
+  // The cut or split the next conversion command would convert; the cut's
+  // finished selection comes first, as it does in convertInstead().
+  Prepared prepared() const;
+  // Drops what prepared() names: the cut's selection (the view stays open) or
+  // the split (its editor closes); the next command converts the next thing.
+  void clearPrepared();
+  // Announces prepared() when it changed; also for a change of the setting
+  // that decides between the selection and the rest of the row.
+  void notePrepared();
+
   bool CutViewOpen() const { return cutViewOpen_; }
   bool SplitMarkersShown() const { return splitMarkersShown_; }
   const playback::CutSelection& selection() const { return selection_; }
   const playback::PeakScan& scan() const { return scan_; }
   Tfrmsplit* splitWindow() const { return frmsplit_; }
 
+ signals:
+  // prepared() changed: a selection finished or went, a split was prepared,
+  // its stamps changed, or its row went.
+  void preparedChanged();
+
  private:
+  // The list releases a row's record: a view holding it lets go first.
+  void rowReleased(const shell::TAudioItem* item);
   int rowOf(const shell::TAudioItem* item) const;
   void OpenCutView(int row);
   void closeCutView();
@@ -100,6 +129,7 @@ class CutSplitView : public QObject {
   const shell::TAudioItem* splitItem_ = nullptr;
   bool splitMarkersShown_ = false;
   int playedPixel_ = 0;
+  std::string preparedText_;
 };
 
 }  // namespace sondrel::gui

@@ -23,6 +23,7 @@
 #include "gui/about_window.h"
 #include "gui/audio_list_view.h"
 #include "gui/cut_split_view.h"
+#include "gui/eliding_label.h"
 #include "gui/file_list_model.h"
 #include "gui/open_address.h"
 #include "gui/option_window.h"
@@ -60,6 +61,10 @@ constexpr int kCueAction = 9;
 constexpr int kConvertActionCount = 11;
 const char* const kRowActions[] = {"ItemUP1", "ItemDown1", "Property2", "DeleteFile1", "cutaudio2", "SplitAudio2"};
 const char* const kRowButtons[] = {"btndel", "btnplay", "btnprop"};
+constexpr int kOutputPanelWidth = 300;
+// At most what the status bar has left beside the other panels at the
+// window's smallest width; a wider window shows the notice whole.
+constexpr int kPreparedPanelWidth = 230;
 
 }  // namespace
 
@@ -108,7 +113,9 @@ void Tfrmmain::FormCreate() {
   keepToolBarWhole();
 
   connect(audiolist_, &QAbstractItemView::clicked, this, [this] { audiolistClick(); });
-  connect(audiolist_, &QAbstractItemView::doubleClicked, this, [this] { actions_["Play1"]->trigger(); });
+  // Straight to the handler: the pop-up's own item is disabled whenever the
+  // pop-up last opened on no row.
+  connect(audiolist_, &QAbstractItemView::doubleClicked, this, &Tfrmmain::btnplayClick);
   connect(model_, &FileListModel::checkToggled, this, [this] { audiolistClick(); });
   connect(audiolist_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     syncSelectionToList();
@@ -141,6 +148,8 @@ void Tfrmmain::FormCreate() {
   qApp->installEventFilter(this);
 
   connect(actions_["Play1"], &QAction::triggered, this, &Tfrmmain::btnplayClick);
+  connect(buttons_["btnplay"], &QToolButton::clicked, this, &Tfrmmain::btnplayClick);
+  connect(buttons_["btnprop"], &QToolButton::clicked, this, &Tfrmmain::btnpropClick);
   connect(buttons_["btnpause"], &QToolButton::clicked, this, &Tfrmmain::btnpauseClick);
   connect(buttons_["btnstop"], &QToolButton::clicked, this, &Tfrmmain::btnstopClick);
   connect(positionBar_, &PositionBar::pressed, this, &Tfrmmain::PBMouseDown);
@@ -148,6 +157,8 @@ void Tfrmmain::FormCreate() {
   connect(positionBar_, &PositionBar::moved, cutSplit_, &CutSplitView::PBMouseMove);
   connect(positionBar_, &PositionBar::released, cutSplit_, &CutSplitView::PBMouseUp);
   connect(positionBar_, &PositionBar::left, cutSplit_, &CutSplitView::PBMouseLeave);
+  connect(cutSplit_, &CutSplitView::preparedChanged, this, &Tfrmmain::showPrepared);
+  connect(clearPrepared_, &QToolButton::clicked, cutSplit_, &CutSplitView::clearPrepared);
   for (const char* name : {"CutAudio1", "cutaudio2"})
     connect(actions_[name], &QAction::triggered, this, &Tfrmmain::CutAudio1Click);
   for (const char* name : {"SplitAudio1", "SplitAudio2"})
@@ -277,9 +288,11 @@ void Tfrmmain::buildMenus() {
   connect(actions_["Convert1"], &QAction::triggered, this, &Tfrmmain::Convert1Click);
   connect(actions_["ConverttoCUE1"], &QAction::triggered, this, &Tfrmmain::ConverttoCUE1Click);
 
-  // The menu items and the tool buttons of the same command share a handler.
-  connect(actions_["Property2"], &QAction::triggered, actions_["Property1"], &QAction::trigger);
-  connect(actions_["Property1"], &QAction::triggered, this, &Tfrmmain::btnpropClick);
+  // The menu items and the tool buttons of the same command share a handler,
+  // each connected to it on its own: an item of the list's pop-up follows the
+  // pop-up's enabling, which must not reach the main menu or the tool bar.
+  for (const char* name : {"Property1", "Property2"})
+    connect(actions_[name], &QAction::triggered, this, &Tfrmmain::btnpropClick);
   for (int i = 0; i < kConvertActionCount; ++i) {
     const auto popupItems = popupMenu2_->actions();
     for (QAction* item : popupItems)
@@ -343,10 +356,10 @@ void Tfrmmain::buildToolBar() {
   const Button buttons[] = {{"btnconvert", "Convert", "media-record", QStyle::SP_BrowserReload, nullptr},
                             {"btnadd", "Add", "list-add", QStyle::SP_DialogOpenButton, "AddFile1"},
                             {"btndel", "Delete", "list-remove", QStyle::SP_TrashIcon, "DeleteFile1"},
-                            {"btnplay", "Play", "media-playback-start", QStyle::SP_MediaPlay, "Play1"},
+                            {"btnplay", "Play", "media-playback-start", QStyle::SP_MediaPlay, nullptr},
                             {"btnpause", "Pause", "media-playback-pause", QStyle::SP_MediaPause, nullptr},
                             {"btnstop", "Stop", "media-playback-stop", QStyle::SP_MediaStop, nullptr},
-                            {"btnprop", "Property", "document-properties", QStyle::SP_FileDialogDetailedView, "Property1"},
+                            {"btnprop", "Property", "document-properties", QStyle::SP_FileDialogDetailedView, nullptr},
                             {"btnoption", "Options", "preferences-system", QStyle::SP_FileDialogListView, "Options1"},
                             {"btnhelp", "Help", "help-contents", QStyle::SP_DialogHelpButton, "ContentsandIndex1"}};
   for (const auto& b : buttons) {
@@ -372,14 +385,41 @@ void Tfrmmain::buildToolBar() {
 
 void Tfrmmain::buildStatusBar() {
   statusBar()->setObjectName("sStatusBar1");
-  const int widths[] = {260, 150, 300};
+  const int widths[] = {260, 150, kOutputPanelWidth};
   const char* texts[] = {"Welcome to use Sondrel", "Total Selected:0", "Output folder: /"};
   for (int i = 0; i < 3; ++i) {
-    panels_[i] = new QLabel(texts[i], statusBar());
+    // The output folder may be longer than its panel: it is shortened in
+    // the middle rather than cut off.
+    panels_[i] = i == 2 ? new ElidingLabel(statusBar()) : new QLabel(statusBar());
+    panels_[i]->setText(texts[i]);
     panels_[i]->setObjectName(QString("panel%1").arg(i));
     panels_[i]->setMinimumWidth(widths[i]);
     statusBar()->addWidget(panels_[i], i == 2 ? 1 : 0);
   }
+  // A prepared cut or split outlives its window and decides what every
+  // "Convert to" converts: it is named here for as long as it holds.
+  preparedPanel_ = new ElidingLabel(statusBar());
+  preparedPanel_->setObjectName("panelprepared");
+  clearPrepared_ = new QToolButton(statusBar());
+  clearPrepared_->setObjectName("btnclearprepared");
+  clearPrepared_->setText("Clear");
+  clearPrepared_->setToolTip("Convert the checked rows again");
+  statusBar()->addPermanentWidget(preparedPanel_);
+  statusBar()->addPermanentWidget(clearPrepared_);
+  preparedPanel_->hide();
+  clearPrepared_->hide();
+}
+
+void Tfrmmain::showPrepared() {
+  const std::string text = cutSplit_->prepared().statusText();
+  preparedPanel_->setText(QString::fromStdString(text));
+  preparedPanel_->setVisible(!text.empty());
+  clearPrepared_->setVisible(!text.empty());
+  // The notice needs room more than the output folder does, which the
+  // options show in full.
+  panels_[2]->setMinimumWidth(text.empty() ? kOutputPanelWidth : 0);
+  preparedPanel_->setMinimumWidth(
+      std::min(preparedPanel_->fontMetrics().horizontalAdvance(preparedPanel_->text()), kPreparedPanelWidth));
 }
 
 void Tfrmmain::showEvent(QShowEvent* event) {
@@ -599,17 +639,19 @@ void Tfrmmain::GotoOutPutFolder1Click() {
 void Tfrmmain::SetOutPutFolder1Click() {
   const QString folder =
       QFileDialog::getExistingDirectory(this, "Select output folder", QString::fromStdString(outputFolder_));
-  if (folder.isEmpty()) return;
-  outputFolder_ = folder.toStdString();
-  settings().setText("efolder", outputFolder_);
-  converter().setOutputFolder(outputFolder_);
-  setStatus(2, "Output Folder:" + outputFolder_);
+  // The setting tells the session, which moves the converter and then this
+  // window's status bar.
+  if (!folder.isEmpty()) settings().setText("efolder", folder.toStdString());
 }
 
 void Tfrmmain::convertTo(convert::OutputFormat format) {
   // A conversion never runs beside playback.
   session_.player().StopPlayback();
-  if (!cutSplit_->convertInstead(format)) converter().ConvertChecked(format);
+  // The progress window says when it is a prepared cut or split that runs.
+  frmenc_->setCaptionNote(cutSplit_->prepared().runText());
+  const bool instead = cutSplit_->convertInstead(format);
+  frmenc_->setCaptionNote({});
+  if (!instead) converter().ConvertChecked(format);
 }
 
 void Tfrmmain::ConverttoCUE1Click() {
@@ -628,7 +670,7 @@ void Tfrmmain::Convert1Click() {
 
 void Tfrmmain::btnoptionClick() {
   if (!frmoption_) {
-    frmoption_ = new Tfrmoption(settings(), *this, this);
+    frmoption_ = new Tfrmoption(settings(), this);
     // The pattern's preview names the first selected row (else the focused
     // one), in the format of the list's "Convert".
     frmoption_->setPatternPreview([this](const std::string& pattern) {
@@ -675,12 +717,23 @@ void Tfrmmain::About1Click() {
 
 // --- UserPort ---
 
+QWidget* Tfrmmain::messageOwner() {
+  // A box owned by a window opens above it; owned by this one it could open
+  // below a window that stays on top of it, and the program would look stuck.
+  // While a conversion runs, its messages belong to the progress window: the
+  // main window is disabled then.
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (frmenc_ && frmenc_->isVisible()) return frmenc_;
+  if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return active;
+  return this;
+}
+
 void Tfrmmain::showError(const std::string& text) {
-  QMessageBox::critical(this, "Sondrel", QString::fromStdString(text), QMessageBox::Ok);
+  QMessageBox::critical(messageOwner(), "Sondrel", QString::fromStdString(text), QMessageBox::Ok);
 }
 
 void Tfrmmain::showInfo(const std::string& text) {
-  QMessageBox::information(this, "Sondrel", QString::fromStdString(text), QMessageBox::Ok);
+  QMessageBox::information(messageOwner(), "Sondrel", QString::fromStdString(text), QMessageBox::Ok);
 }
 
 void Tfrmmain::setStatus(int panel, const std::string& text) {
@@ -702,5 +755,11 @@ void Tfrmmain::skinChanged(const std::string& name, int hue) {
 }
 
 void Tfrmmain::information(const std::string& text) { showInfo(text); }
+
+void Tfrmmain::settingChanged(const std::string& control) {
+  // The default cut action decides whether a prepared cut keeps its
+  // selection or the rest of the row, which the status bar says.
+  if (control == "cpartcom" && cutSplit_) cutSplit_->notePrepared();
+}
 
 }  // namespace sondrel::gui

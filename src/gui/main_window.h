@@ -68,6 +68,7 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   void outputFolderChanged(const std::string& folder) override;
   void skinChanged(const std::string& name, int hue) override;
   void information(const std::string& text) override;
+  void settingChanged(const std::string& control) override;
 
  public slots:
   void btnaddClick();
@@ -124,6 +125,11 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   void syncSelectionFromList();
   void playerChanged();
   void refreshSpectrumBackdrop();
+  // Shows, beside the status panels, the cut or split the next conversion
+  // command converts instead of the checked rows.
+  void showPrepared();
+  // The window a message box belongs above: the one the user works in.
+  QWidget* messageOwner();
   // The first selected row, its check box ticked as a click would; -1 when none.
   int tickSelectedRow();
 
@@ -143,6 +149,8 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   QTimer fftTimer_;
   QTimer timer1_;
   QLabel* panels_[3] = {nullptr, nullptr, nullptr};
+  QLabel* preparedPanel_ = nullptr;
+  QToolButton* clearPrepared_ = nullptr;
   QMenu* popupMenu1_ = nullptr;
   QMenu* popupMenu2_ = nullptr;
   QTimer timer2_;

@@ -36,9 +36,8 @@ QTreeWidgetItem* node(const char* caption, int index) {
 
 }  // namespace
 
-Tfrmoption::Tfrmoption(SettingsModel& model, SettingsHost& host, QWidget* parent)
+Tfrmoption::Tfrmoption(SettingsModel& model, QWidget* parent)
     : QDialog(parent), model_(model), binder_(new OptionBinder(model, this)) {
-  model_.setHost(&host);
   setObjectName(QStringLiteral("frmoption"));
   setWindowTitle(QStringLiteral("Options"));
 

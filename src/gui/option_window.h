@@ -13,7 +13,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace sondrel::settings {
-class SettingsHost;
 class SettingsModel;
 }  // namespace sondrel::settings
 
@@ -25,9 +24,10 @@ class Tfrmoption : public QDialog {
   Q_OBJECT
 
  public:
-  // The window shows and edits the model; the model reports to the host (the
-  // window makes it the model's host). Neither is owned.
-  Tfrmoption(settings::SettingsModel& model, settings::SettingsHost& host, QWidget* parent = nullptr);
+  // The window shows and edits the model, which it does not own. What a change
+  // means for the rest of the program is the model's host's business (the
+  // session's), never the window's: it only edits.
+  explicit Tfrmoption(settings::SettingsModel& model, QWidget* parent = nullptr);
 
   int activePage() const;
 

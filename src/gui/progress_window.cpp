@@ -69,7 +69,9 @@ Tfrmenc::Tfrmenc(const settings::SettingsModel& settings, shell::UserPort& port,
   connect(&timer1_, &QTimer::timeout, this, &Tfrmenc::Timer1Timer);
 }
 
-void Tfrmenc::setCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+void Tfrmenc::setCaption(const std::string& caption) {
+  setWindowTitle(QString::fromStdString(captionNote_.empty() ? caption : caption + ": " + captionNote_));
+}
 void Tfrmenc::setFileLabel(const std::string& text) { lname_->setText(QString::fromStdString(text)); }
 void Tfrmenc::setFileProgress(int percent) { onebar_->setValue(std::clamp(percent, 0, 100)); }
 void Tfrmenc::setTotalProgress(int position) {

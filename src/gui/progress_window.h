@@ -24,6 +24,10 @@ class Tfrmenc : public QDialog, public convert::ProgressView {
 
   // Called by Cancel before the window closes.
   void setCancelHandler(std::function<void()> handler) { onCancel_ = std::move(handler); }
+  // What the next command converts when it is not the checked rows ("split
+  // of a4.wav, 4 tracks"): said after the caption the command sets. Empty
+  // for the checked rows.
+  void setCaptionNote(const std::string& note) { captionNote_ = note; }
 
   // ProgressView
   void setCaption(const std::string& caption) override;
@@ -63,6 +67,7 @@ class Tfrmenc : public QDialog, public convert::ProgressView {
   QTimer timer1_;
   int seconds_ = 0;
   std::function<void()> onCancel_;
+  std::string captionNote_;
 };
 
 }  // namespace sondrel::gui

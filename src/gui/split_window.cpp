@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -18,8 +19,8 @@ QSpinBox* spinEdit(QWidget* parent, const char* name, int maximum) {
 
 }  // namespace
 
-Tfrmsplit::Tfrmsplit(playback::SplitTable& table, std::function<void(const std::string&)> showError, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), table_(table), showError_(std::move(showError)) {
+Tfrmsplit::Tfrmsplit(playback::SplitTable& table, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), table_(table) {
   setObjectName("frmsplit");
   setWindowTitle("Split Editor");
   setModal(false);
@@ -68,6 +69,10 @@ void Tfrmsplit::showEvent(QShowEvent* event) {
   if (QWidget* owner = parentWidget()) move(owner->geometry().center() - rect().center());
 }
 
+void Tfrmsplit::showRefusal(const std::string& text) {
+  QMessageBox::critical(this, QStringLiteral("Sondrel"), QString::fromStdString(text), QMessageBox::Ok);
+}
+
 int Tfrmsplit::enteredTime() const { return hedit_->value() * 3600 + medit_->value() * 60 + sedit_->value(); }
 
 void Tfrmsplit::rebuildList() {
@@ -85,7 +90,7 @@ void Tfrmsplit::rebuildList() {
 void Tfrmsplit::btnaddClick() {
   const playback::SplitTable::Refusal r = table_.add(enteredTime());
   if (r.refused) {
-    if (!r.message.empty()) showError_(r.message);
+    if (!r.message.empty()) showRefusal(r.message);
     return;
   }
   rebuildList();
@@ -115,7 +120,7 @@ void Tfrmsplit::btneditClick() {
   if (EditIndex < 0) return;
   const playback::SplitTable::Refusal r = table_.edit(EditIndex, enteredTime());
   if (r.refused) {
-    if (!r.message.empty()) showError_(r.message);
+    if (!r.message.empty()) showRefusal(r.message);
     return;
   }
   EditIndex = -1;

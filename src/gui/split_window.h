@@ -18,8 +18,8 @@ namespace sondrel::gui {
 class Tfrmsplit : public QDialog {
   Q_OBJECT
  public:
-  // Works on `table`, which outlives the window; refusals go to `showError`.
-  Tfrmsplit(playback::SplitTable& table, std::function<void(const std::string&)> showError, QWidget* parent);
+  // Works on `table`, which outlives the window.
+  Tfrmsplit(playback::SplitTable& table, QWidget* parent);
 
   // Told after every change of the stamps or their ticks (the markers follow).
   void setChangedHandler(std::function<void()> handler) { changed_ = std::move(handler); }
@@ -36,9 +36,11 @@ class Tfrmsplit : public QDialog {
  private:
   int enteredTime() const;
   void rebuildList();
+  // A refused stamp's message, in a box of this window's own: a box of the
+  // main window's would open below this one.
+  void showRefusal(const std::string& text);
 
   playback::SplitTable& table_;
-  std::function<void(const std::string&)> showError_;
   std::function<void()> changed_;
   QListWidget* splitlist_ = nullptr;
   QSpinBox* hedit_ = nullptr;

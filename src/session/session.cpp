@@ -59,6 +59,12 @@ Session::Session(Folders folders)
   converter_->namingFields = [this](const shell::TAudioItem& row, const std::string& caption) {
     return tags_->namingFieldsOf(row, caption);
   };
+  converter_->rowDisc = [this](const shell::TAudioItem& row) {
+    convert::SheetDisc disc;
+    if (const shell::CueSheetSlot* sheet = cueReader_->slot(row.cueSheet))
+      disc = {sheet->discPerformer, sheet->discTitle, sheet->discDate, sheet->discGenre};
+    return disc;
+  };
   player_ = std::make_unique<playback::Player>(*engine_, *list_, *settings_, port_);
   player_->setEffects(playbackEffects(*settings_));
   // With an event loop on this thread, the end of a row arrives there as a

@@ -5,12 +5,17 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <sstream>
+#include <streambuf>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,6 +47,34 @@ std::string lowered(std::string_view s) {
   for (char& c : out) c = lowerAscii(c);
   return out;
 }
+
+std::string systemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// An open file read through a stream; closed with the reader.
+class DescriptorReader : public std::streambuf {
+ public:
+  explicit DescriptorReader(int fd) : fd_(fd) {}
+  ~DescriptorReader() override { ::close(fd_); }
+  DescriptorReader(const DescriptorReader&) = delete;
+  DescriptorReader& operator=(const DescriptorReader&) = delete;
+
+ protected:
+  int_type underflow() override {
+    ssize_t got;
+    do {
+      got = ::read(fd_, buffer_.data(), buffer_.size());
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return traits_type::eof();
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+    return traits_type::to_int_type(buffer_[0]);
+  }
+
+ private:
+  int fd_;
+  std::array<char, 64 * 1024> buffer_{};
+};
+
+constexpr const char* kNotRegular = "not a regular file";
 
 }  // namespace
 
@@ -175,8 +208,35 @@ void IniFile::addParsedLine(std::string_view raw, ParseState& state) {
 }
 
 IniFile IniFile::read(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
+  std::string problem;
+  return read(file, problem);
+}
+
+IniFile IniFile::read(const std::filesystem::path& file, std::string& problem) {
+  problem.clear();
+  // Opening a FIFO waits for a writer, and opening a device may do anything,
+  // so what is there is looked at first; the open file is looked at again in
+  // case it was swapped in between, and not waited on meanwhile.
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) {
+    if (errno != ENOENT) problem = systemReason(errno);
+    return {};
+  }
+  if (!S_ISREG(status.st_mode)) {
+    problem = kNotRegular;
+    return {};
+  }
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    problem = systemReason(errno);
+    return {};
+  }
+  DescriptorReader reader(fd);
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    problem = kNotRegular;
+    return {};
+  }
+  std::istream in(&reader);
   return parse(in);
 }
 
@@ -264,6 +324,12 @@ bool IniFile::write(const std::filesystem::path& file, std::string& error) const
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) {
     error = ec.message();
+    return false;
+  }
+  // QSaveFile would rename its file over whatever is there.
+  struct stat status {};
+  if (::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    error = kNotRegular;
     return false;
   }
   const std::string& native = file.native();

@@ -42,6 +42,11 @@ class IniFile {
   static IniFile parse(std::string_view text);
   // A missing or unreadable file reads as empty.
   static IniFile read(const std::filesystem::path& file);
+  // The same, saying in `problem` why a file that is there could not be read
+  // (not a regular file, or the system's reason); empty when it was read or
+  // does not exist. Only a regular file, or a link to one, is ever opened: a
+  // FIFO would keep us waiting for a writer.
+  static IniFile read(const std::filesystem::path& file, std::string& problem);
 
   std::optional<std::string> value(std::string_view section, std::string_view key) const;
 
@@ -59,7 +64,11 @@ class IniFile {
   std::string serialize() const;
 
   // Writes through a temporary file in the same folder and a rename, so that a
-  // failure leaves the old file whole. Creates the folder when missing.
+  // failure leaves the old file whole; the temporary file takes the old one's
+  // mode and reaches the disk before the rename. A link is followed, and the
+  // file it leads to is the one replaced. Creates the folder when missing.
+  // Refuses when what is there is not a regular file (a FIFO, a device, a
+  // folder): that is not ours to replace.
   // On failure returns false and describes why in `error`.
   bool write(const std::filesystem::path& file, std::string& error) const;
 

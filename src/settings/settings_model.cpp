@@ -237,7 +237,11 @@ void SettingsModel::applyFrom(const IniFile& ini, int onlyPage) {
 }
 
 void SettingsModel::load() {
-  applyFrom(IniFile::read(filePath()), -1);
+  std::string problem;
+  applyFrom(IniFile::read(filePath(), problem), -1);
+  if (!problem.empty() && host_)
+    host_->information("Cannot read the settings from " + filePath().string() + "\n" + problem +
+                       "\nThe default settings are used.");
   const std::string& font = text("esf2");
   std::error_code ec;
   if (!font.empty() && std::filesystem::exists(font, ec) && host_) host_->loadSoundFont(font);

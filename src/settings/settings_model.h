@@ -37,7 +37,9 @@ class SettingsModel {
   std::filesystem::path filePath() const;
 
   // Reads qorv.ini; missing keys and values that cannot be used take their
-  // defaults. Meant to run once, when the main window first shows.
+  // defaults. A file that is there but cannot be read (not a regular file,
+  // no permission) leaves every setting at its default, and the host is told.
+  // Meant to run once, when the main window first shows.
   void load();
   // Writes every stored setting, keeping keys of the file it does not know.
   SaveResult save() const;

@@ -24,6 +24,11 @@ bool isLatinFamily(std::string_view name) {
   return false;
 }
 
+// UTF-16 and UTF-32 are no code pages of lines: their text was already cut
+// at the bytes of line ends, and a stray pair of bytes that looks like their
+// byte-order mark would turn a line into nothing or into other letters.
+bool isWideUnicode(std::string_view name) { return name.starts_with("UTF-") || name.starts_with("X-ISO-10646"); }
+
 struct DetectorDeleter {
   void operator()(uchardet_t d) const { uchardet_delete(d); }
 };
@@ -40,7 +45,7 @@ std::optional<std::string> detectCodePage(std::string_view sample) {
   if (!detector || uchardet_handle_data(detector.get(), sample.data(), sample.size()) != 0) return std::nullopt;
   uchardet_data_end(detector.get());
   const std::string name = uchardet_get_charset(detector.get());
-  if (name.empty() || isLatinFamily(name)) return std::nullopt;
+  if (name.empty() || isLatinFamily(name) || isWideUnicode(name)) return std::nullopt;
   return name;
 }
 

@@ -12,7 +12,8 @@ namespace sondrel::shell {
 // differ from Windows-1252 in ways the detector can see (Cyrillic, Greek,
 // Hebrew, Arabic, Thai, Chinese, Japanese, Korean...). Nothing for plain
 // ASCII, UTF-8, or any Latin code page: on the few accented words of a cue
-// sheet the detector cannot tell those apart, so Windows-1252 stands.
+// sheet the detector cannot tell those apart, so Windows-1252 stands. Nor
+// for UTF-16 or UTF-32, which no line of a sheet cut at line ends can be in.
 std::optional<std::string> detectCodePage(std::string_view sample);
 
 // `text` in `codePage` (a name iconv knows), as UTF-8; nothing when the

@@ -45,6 +45,18 @@ std::string noTracksText(const std::string& sheet) { return sheet + ": no tracks
 
 std::string invalidTimeText(const std::string& time) { return "'" + time + "' is not a valid index time"; }
 
+std::string pastEndText(size_t track, const std::string& audioPath, double duration) {
+  char number[32];
+  std::snprintf(number, sizeof number, "Track %02zu", track + 1);
+  return std::string(number) + " starts after the end of " + fileNameOf(audioPath) + " (" + lengthText(duration) +
+         " long)";
+}
+
+// Tells the tracks that start after the end of their file, all at once.
+void tellPastEnd(UserPort& port, const std::string& lines) {
+  if (!lines.empty()) port.showInfo(lines);
+}
+
 // Rows need a caption; a sheet without titles names its tracks by number.
 std::string captionOf(const CueTrack& track, size_t index) {
   if (!track.trackTitle.empty()) return track.trackTitle;
@@ -95,8 +107,12 @@ bool CueSheetReader::addEmbeddedCue(const std::string& path) {
 
 std::optional<CueSheetReader::AudioFacts> CueSheetReader::openAudio(const std::string& path) {
   cueAudioFile_ = path;
-  const auto info = readStreamInfo(engine_, extensionOf(path), path);
-  if (!info) return std::nullopt;
+  std::string refusal;
+  const auto info = readStreamInfo(engine_, extensionOf(path), path, &refusal);
+  if (!info) {
+    list_.refuse(path, std::move(refusal));
+    return std::nullopt;
+  }
   return AudioFacts{path, *info, FileSizeText(path)};
 }
 
@@ -120,22 +136,24 @@ void CueSheetReader::buildFileRows(int slotIndex, const std::string& cuePath) {
     return;
   }
   SheetFiles files;
+  std::string pastEnd;
   if (sheet.singleFile) {
     const AudioFacts* image = factsFor(files, sheet.imageFile, cuePath);
     if (!image) return;
     for (size_t i = 0; i < sheet.tracks.size(); ++i)
-      if (!appendStretchRow(slotIndex, i, CueVariant::File, *image)) return;
+      if (!appendStretchRow(slotIndex, i, CueVariant::File, *image, pastEnd)) break;
+    tellPastEnd(port_, pastEnd);
     return;
   }
   for (size_t i = 0; i < sheet.tracks.size(); ++i) {
     const AudioFacts* audio = factsFor(files, sheet.tracks[i].trackFile, cuePath);
-    if (!audio) return;
+    if (!audio) break;
     // A file that holds several tracks of the sheet is cut into them like an
     // image; a file of its own is the whole track.
     const bool sharesFile = endsAtNextTrack(sheet, i, CueVariant::File) ||
                             (i > 0 && sheet.tracks[i - 1].trackFile == sheet.tracks[i].trackFile);
     if (sharesFile) {
-      if (!appendStretchRow(slotIndex, i, CueVariant::File, *audio)) return;
+      if (!appendStretchRow(slotIndex, i, CueVariant::File, *audio, pastEnd)) break;
       continue;
     }
     CueTrack& track = slots_[static_cast<size_t>(slotIndex)].tracks[i];
@@ -145,6 +163,7 @@ void CueSheetReader::buildFileRows(int slotIndex, const std::string& cuePath) {
     track.trackLength = static_cast<int32_t>(std::llround(std::clamp(duration, 0.0, limit)));
     appendRow(slotIndex, i, *audio, RowKind::File);
   }
+  tellPastEnd(port_, pastEnd);
 }
 
 void CueSheetReader::buildEmbeddedRows(int slotIndex, const std::string& path) {
@@ -155,16 +174,23 @@ void CueSheetReader::buildEmbeddedRows(int slotIndex, const std::string& path) {
   }
   const auto audio = openAudio(path);
   if (!audio) return;
+  std::string pastEnd;
   for (size_t i = 0; i < sheet.tracks.size(); ++i)
-    if (!appendStretchRow(slotIndex, i, CueVariant::Embedded, *audio)) return;
+    if (!appendStretchRow(slotIndex, i, CueVariant::Embedded, *audio, pastEnd)) break;
+  tellPastEnd(port_, pastEnd);
 }
 
-bool CueSheetReader::appendStretchRow(int slotIndex, size_t track, CueVariant variant, const AudioFacts& audio) {
+bool CueSheetReader::appendStretchRow(int slotIndex, size_t track, CueVariant variant, const AudioFacts& audio,
+                                      std::string& pastEnd) {
   CueSheetSlot& sheet = slots_[static_cast<size_t>(slotIndex)];
-  const TrackSpanResult result = trackSpan(sheet, track, variant, wholeSeconds(audio.info.duration));
+  const TrackSpanResult result = trackSpan(sheet, track, variant, audio.info.duration);
   if (!result.span) {
     port_.showError(invalidTimeText(result.badTime));
     return false;
+  }
+  if (result.startsAfterEnd) {
+    if (!pastEnd.empty()) pastEnd += '\n';
+    pastEnd += pastEndText(track, audio.path, audio.info.duration);
   }
   sheet.tracks[track].trackStart = result.span->start;
   sheet.tracks[track].trackLength = result.span->length;

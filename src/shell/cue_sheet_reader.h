@@ -48,7 +48,10 @@ class CueSheetReader : public CueExpander {
   const AudioFacts* factsFor(SheetFiles& files, const std::string& name, const std::string& cuePath);
   std::optional<AudioFacts> openAudio(const std::string& path);
   // False when the track's index times are not valid; the message is shown.
-  bool appendStretchRow(int slotIndex, size_t track, CueVariant variant, const AudioFacts& audio);
+  // A track that starts after the end of its file is still added, empty, and
+  // named in `pastEnd` (one line each) for the caller to tell at once.
+  bool appendStretchRow(int slotIndex, size_t track, CueVariant variant, const AudioFacts& audio,
+                        std::string& pastEnd);
   void appendRow(int slotIndex, size_t track, const AudioFacts& audio, RowKind kind);
 
   const audio::Engine& engine_;

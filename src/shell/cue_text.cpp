@@ -132,7 +132,8 @@ std::vector<std::string> cueSheetLines(std::string_view bytes) {
       continue;
     }
     std::optional<std::string> converted = codePage ? codePageToUtf8(line, *codePage) : std::nullopt;
-    lines.push_back(converted ? std::move(*converted) : windows1252ToUtf8(line));
+    // A line is never lost to its conversion.
+    lines.push_back(converted && !converted->empty() ? std::move(*converted) : windows1252ToUtf8(line));
   }
   return lines;
 }

@@ -61,8 +61,12 @@ const std::string& trackStartMark(const CueTrack& track) {
   return track.trackIndex01.empty() ? track.trackIndex00 : track.trackIndex01;
 }
 
-TrackSpanResult trackSpan(const CueSheetSlot& slot, size_t i, CueVariant variant, int64_t fileSeconds) {
+TrackSpanResult trackSpan(const CueSheetSlot& slot, size_t i, CueVariant variant, double fileDuration) {
   TrackSpanResult result;
+  const int64_t fileSeconds = wholeSeconds(fileDuration);
+  // CD frames the file holds in full.
+  const int64_t fileFrames =
+      std::isfinite(fileDuration) && fileDuration > 0 ? static_cast<int64_t>(std::min(fileDuration, 1e12) * 75) : 0;
   const CueTrack& track = slot.tracks.at(i);
   const std::string& startMark = trackStartMark(track);
   const auto start = CueSeconds(startMark);
@@ -83,9 +87,12 @@ TrackSpanResult trackSpan(const CueSheetSlot& slot, size_t i, CueVariant variant
       result.badTime = mark;
       return result;
     }
-    end = *nextStart;
-    endFrame = std::max(*nextFrame, *startFrame);
+    // A sheet may name times past the end of its file (a sheet of another
+    // rip of the disc): the track then runs to the end of the file.
+    end = std::min<int64_t>(*nextStart, fileSeconds);
+    endFrame = *nextFrame >= fileFrames ? -1 : std::max(*nextFrame, *startFrame);
   }
+  result.startsAfterEnd = *startFrame >= fileFrames;
   const int64_t length = std::clamp<int64_t>(end - *start, 0, std::numeric_limits<int32_t>::max());
   result.span = TrackSpan{*start, static_cast<int32_t>(length), *startFrame, endFrame};
   return result;

@@ -34,6 +34,7 @@ struct TrackSpan {
 struct TrackSpanResult {
   std::optional<TrackSpan> span;
   std::string badTime;  // the index time that is not valid, when span is empty
+  bool startsAfterEnd = false;  // the track's start lies at or past the end of the file
 };
 
 // The mark a track starts at: INDEX 01, or INDEX 00 when it has no other.
@@ -43,12 +44,12 @@ const std::string& trackStartMark(const CueTrack& track);
 // when the next track lies in the same audio file.
 bool endsAtNextTrack(const CueSheetSlot& slot, size_t i, CueVariant variant);
 
-// The stretch of track `i` in a file of `fileSeconds` whole seconds: from its
+// The stretch of track `i` in a file of `fileDuration` seconds: from its
 // INDEX 01 (its INDEX 00 when it has no other) to the next track's start mark,
 // or to the end of the file. The
 // next track's start mark is its INDEX 01 in a sheet read from a file and its
 // INDEX 00, when given, in a sheet kept in a tag. Times that do not increase
-// give length 0.
-TrackSpanResult trackSpan(const CueSheetSlot& slot, size_t i, CueVariant variant, int64_t fileSeconds);
+// give length 0; no stretch reaches past the end of the file.
+TrackSpanResult trackSpan(const CueSheetSlot& slot, size_t i, CueVariant variant, double fileDuration);
 
 }  // namespace sondrel::shell

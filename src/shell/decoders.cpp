@@ -76,12 +76,16 @@ uint8_t decoderForExtension(const std::string& extension) {
 }
 
 std::unique_ptr<audio::Stream> createStream(const audio::Engine& engine, uint8_t decoder, const std::string& path,
-                                            OpenPurpose purpose) {
+                                            OpenPurpose purpose, std::string* refusal) {
   const audio::SampleFormat layout = layoutFor(purpose, decoder);
   switch (decoder) {
     case kDecoderNone:
-    case kDecoderCDTrack:     // there are no CD track files on this platform
-    case kDecoderOptimFROG:   // no open decoder exists for OptimFROG
+      return nullptr;
+    case kDecoderCDTrack:  // there are no CD track files on this platform
+      if (refusal) *refusal = "CD audio tracks cannot be read as files on this system";
+      return nullptr;
+    case kDecoderOptimFROG:
+      if (refusal) *refusal = "there is no decoder for OptimFROG audio";
       return nullptr;
     case kDecoderMIDI:
       // Playback renders at 44100 Hz; every other open at the engine's rate.
@@ -89,23 +93,27 @@ std::unique_ptr<audio::Stream> createStream(const audio::Engine& engine, uint8_t
     case kDecoderModule: return engine.openModule(path, layout);
     default:
       if (decoder > kDecoderModule) return nullptr;
-      return engine.openFile(path, layout, codecsFor(decoder));
+      return engine.openFile(path, layout, codecsFor(decoder), refusal);
   }
 }
 
 std::optional<StreamInfo> readStreamInfo(const audio::Engine& engine, const std::string& extension,
-                                         const std::string& path) {
+                                         const std::string& path, std::string* refusal) {
   StreamInfo info;
   info.decoder = decoderForExtension(extension);
-  auto stream = createStream(engine, info.decoder, path, OpenPurpose::Information);
+  auto stream = createStream(engine, info.decoder, path, OpenPurpose::Information, refusal);
   if (!stream && info.decoder == kDecoderMP4) {
     // Apple Lossless in an MP4 file is not the MP4 decoder's; the ALAC one takes it.
     info.decoder = kDecoderALAC;
-    stream = createStream(engine, info.decoder, path, OpenPurpose::Information);
+    if (refusal) refusal->clear();
+    stream = createStream(engine, info.decoder, path, OpenPurpose::Information, refusal);
   }
   if (!stream) return std::nullopt;
   const int64_t length = stream->length();
-  if (length < 0) return std::nullopt;
+  if (length < 0) {
+    if (refusal) *refusal = "its length cannot be found";
+    return std::nullopt;
+  }
   info.duration = stream->bytesToSeconds(length);
   info.sampleRate = stream->rate();
   info.channels = stream->channels();

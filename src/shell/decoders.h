@@ -52,13 +52,16 @@ struct StreamInfo {
 };
 
 // The information open: decides the decoder from the extension and reads the
-// stream's properties. Empty when the file cannot be opened or has no length.
+// stream's properties. Empty when the file cannot be opened or has no length;
+// then `refusal` (when given) holds the decoder's reason in words for the
+// user, or nothing when the file is simply not audio it reads.
 std::optional<StreamInfo> readStreamInfo(const audio::Engine& engine, const std::string& extension,
-                                         const std::string& path);
+                                         const std::string& path, std::string* refusal = nullptr);
 
-// Opens `path` with the creator of `decoder` and the layout of `purpose`.
+// Opens `path` with the creator of `decoder` and the layout of `purpose`; on
+// failure `refusal` as for readStreamInfo.
 std::unique_ptr<audio::Stream> createStream(const audio::Engine& engine, uint8_t decoder, const std::string& path,
-                                            OpenPurpose purpose);
+                                            OpenPurpose purpose, std::string* refusal = nullptr);
 
 struct TrackLimits {
   int64_t start = 0;  // byte positions in the stream's layout

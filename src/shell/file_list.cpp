@@ -44,8 +44,12 @@ void FileList::addFile(const std::string& path) {
     return;
   }
   if (cueExpander_ && cueExpander_->addEmbeddedCue(path)) return;
-  const auto info = readStreamInfo(engine_, ext, path);
-  if (!info) return;
+  std::string refusal;
+  const auto info = readStreamInfo(engine_, ext, path, &refusal);
+  if (!info) {
+    refuse(path, std::move(refusal));
+    return;
+  }
 
   FileRow row;
   row.caption = fileNameOf(path);
@@ -63,6 +67,12 @@ void FileList::addFile(const std::string& path) {
   row.item->bitsPerSample = info->bitsPerSample;
   row.item->channels = info->channels;
   appendRow(std::move(row));
+}
+
+void FileList::refuse(const std::string& path, std::string reason) {
+  const bool known = std::any_of(refused_.begin(), refused_.end(), [&](const RefusedFile& r) { return r.path == path; });
+  if (known) return;
+  refused_.push_back({path, reason.empty() ? "not an audio file Sondrel can read" : std::move(reason)});
 }
 
 void FileList::appendRow(FileRow row) {

@@ -49,6 +49,12 @@ class CueExpander {
   virtual bool addEmbeddedCue(const std::string& path) = 0;
 };
 
+// A file that exists but could not be added, and why, in words for the user.
+struct RefusedFile {
+  std::string path;
+  std::string reason;
+};
+
 // Enabled states of the commands that depend on the list.
 struct CommandStates {
   bool convert = false;     // btnconvert and the "Convert to" items
@@ -79,6 +85,16 @@ class FileList {
   void dropNames(const std::vector<std::string>& names);
   // Appends a finished row (cue tracks are built this way); checked, counted.
   void appendRow(FileRow row);
+
+  // Files that exist but could not be added since the last clearRefusedFiles,
+  // each once, in the order they were met. Adding stays silent in the window;
+  // its callers decide what to tell.
+  const std::vector<RefusedFile>& refusedFiles() const { return refused_; }
+  void clearRefusedFiles() { refused_.clear(); }
+  // Notes a file that could not be added (also used by the cue sheet reader
+  // for the audio files its sheets name); an empty reason means it is not
+  // audio the program reads.
+  void refuse(const std::string& path, std::string reason);
 
   // Commands.
   void deleteSelected();
@@ -118,6 +134,7 @@ class FileList {
   // The folder being added, while it is: its rows remember it.
   std::string addingFolder_;
   std::vector<FileRow> rows_;
+  std::vector<RefusedFile> refused_;
   std::unordered_map<std::string, int> pathCounts_;  // for isInList without a walk
   int checkedCount_ = 0;
   int focused_ = -1;

@@ -61,7 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"hires.flac", kDecoderFLAC, 24, 1}, OpenCase{"pack.wv", kDecoderWavPack, 16, 1},
                       OpenCase{"truaudio.tta", kDecoderTTA, 16, 1}, OpenCase{"opus.opus", kDecoderPlain, 0, 1},
                       OpenCase{"mpeg25.mp3", kDecoderPlain, 0, 576}, OpenCase{"streamed.wv", kDecoderWavPack, 16, 1},
-                      OpenCase{"quad_mask.wv", kDecoderWavPack, 16, 1}),
+                      OpenCase{"quad_mask.wv", kDecoderWavPack, 16, 1},
+                      // Written to a pipe (sizes 0xFFFFFFFF, and 0), DSD in WavPack, audio
+                      // after a second ID3v2 tag, ADTS marked constant.
+                      OpenCase{"piped.wav", kDecoderPlain, 16, 1}, OpenCase{"zero_sizes.wav", kDecoderPlain, 16, 1},
+                      OpenCase{"dsd.wv", kDecoderWavPack, 0, 1}, OpenCase{"double_id3v2.mp3", kDecoderPlain, 0, 1152},
+                      OpenCase{"cbr_marked.aac", kDecoderAAC, 0, 1024}),
     [](const auto& info) { return test::testName(info.param.file); });
 
 TEST(InformationOpen, SynthesisedFormatsHaveTheirOwnLengths) {
@@ -84,6 +89,19 @@ TEST(InformationOpen, RefusesWhatItCannotDecode) {
   audio::Engine engine;
   for (const char* bad : {"empty.mp3", "random.mp3", "folder.mp3", "no-such-file.flac"})
     EXPECT_FALSE(readStreamInfo(engine, extensionOf(bad), fixture(bad)).has_value()) << bad;
+  // Each refusal with the decoder's reason where it has one, for the user;
+  // none where the file simply is not audio FFmpeg reads here.
+  struct Refusal {
+    const char* file;
+    const char* reason;
+  } refusals[] = {{"s32.flac", "32-bit FLAC is not supported by the decoder"},
+                  {"mp3_in.wma", "its audio is MP3 (MPEG audio layer 3), which Sondrel does not read from a file of this type"},
+                  {"dsd.dsf", ""}, {"empty.mp3", ""}};
+  for (const auto& r : refusals) {
+    std::string reason = "unset";
+    EXPECT_FALSE(readStreamInfo(engine, extensionOf(r.file), fixture(r.file), &reason).has_value()) << r.file;
+    EXPECT_EQ(reason, r.reason) << r.file;
+  }
   // A FLAC stream named as another format is refused by that format's decoder.
   test::TempDir dir;
   std::filesystem::copy_file(fixture("lossless.flac"), dir.file("renamed.ape"));
@@ -91,6 +109,22 @@ TEST(InformationOpen, RefusesWhatItCannotDecode) {
   // CD tracks and OptimFROG have no decoder on this platform.
   test::writeFile(dir.file("track01.cda"), std::string(44, '\0'));
   EXPECT_FALSE(readStreamInfo(engine, ".cda", dir.file("track01.cda")).has_value());
+}
+
+// Files whose header states no length (written through a pipe), or a longer
+// play time than the packets of a whole file hold, decode to their end
+// without an error, exactly as FFmpeg decodes them.
+TEST(InformationOpen, WholeFilesDecodeToTheirEndWhateverTheirHeaderStates) {
+  audio::Engine engine;
+  for (const char* name : {"piped.wav", "zero_sizes.wav", "long_header.wma"}) {
+    auto stream = createStream(engine, decoderForExtension(extensionOf(name)), fixture(name), OpenPurpose::Conversion);
+    ASSERT_TRUE(stream) << name;
+    std::vector<uint8_t> block(19200);
+    int64_t bytes = 0;
+    while (size_t got = stream->read(block.data(), block.size())) bytes += static_cast<int64_t>(got);
+    EXPECT_FALSE(stream->failed()) << name << ": " << stream->errorText();
+    EXPECT_EQ(bytes / stream->blockAlign(), decodedFrames(fixture(name), stream->channels())) << name;
+  }
 }
 
 TEST(DecoderChoice, ExtensionsInAnyLetterCase) {

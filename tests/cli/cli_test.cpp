@@ -86,6 +86,69 @@ TEST_F(Cli, ConvertFailsWhenNothingCanBeConverted) {
   EXPECT_NE(nothing.err.find("Please add audio file to list!"), std::string::npos) << nothing.err;
 }
 
+// Files that exist but cannot be decoded are named with the reason, the
+// others still done, and the run fails; with nothing usable at all the
+// names come before the list's own complaint.
+TEST_F(Cli, ABatchNamesEveryFileItCannotRead) {
+  const std::vector<std::pair<std::string, std::string>> unreadable = {
+      {"dsd.dsf", "not an audio file Sondrel can read"},
+      {"empty.mp3", "not an audio file Sondrel can read"},
+      {"mp3_in.wma", "its audio is MP3 (MPEG audio layer 3), which Sondrel does not read from a file of this type"},
+      {"s32.flac", "32-bit FLAC is not supported by the decoder"}};
+  std::vector<std::string> paths;
+  for (const auto& [name, reason] : unreadable) paths.push_back(fixture(name));
+  paths.push_back(fixture("cbr.mp3"));
+  const fs::path out = home.path() / "out";
+
+  std::vector<std::string> convert = {"convert", "--to", "flac", "--out", out.string()};
+  convert.insert(convert.end(), paths.begin(), paths.end());
+  std::vector<std::string> list = {"list"};
+  list.insert(list.end(), paths.begin(), paths.end());
+  for (const auto& args : {convert, list}) {
+    const ProcessResult r = cli(args);
+    EXPECT_EQ(r.exitCode, 1) << args[0];
+    ASSERT_EQ(lines(r.out).size(), 1u) << args[0] << ": " << r.out;
+    for (const auto& [name, reason] : unreadable)
+      EXPECT_NE(r.err.find(fixture(name) + ": " + reason + "\n"), std::string::npos) << args[0] << ": " << r.err;
+  }
+  EXPECT_TRUE(fs::exists(out / "cbr.flac"));
+
+  const ProcessResult nothing = cli({"convert", "--to", "mp3", "--out", out.string(), fixture("dsd.dsf")});
+  EXPECT_EQ(nothing.exitCode, 1);
+  EXPECT_EQ(lines(nothing.err),
+            (std::vector<std::string>{fixture("dsd.dsf") + ": not an audio file Sondrel can read",
+                                      "Please add audio file to list!"}));
+}
+
+// A name holding a tab or a line break stays on its row's one line.
+TEST_F(Cli, ListEscapesWhatWouldBreakItsLines) {
+  const fs::path folder = home.path() / "odd";
+  fs::create_directories(folder);
+  fs::copy_file(fixture("cbr.mp3"), folder / "tab\there\nnew line\\.mp3");
+  const ProcessResult r = cli({"list", folder.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto rows = lines(r.out);
+  ASSERT_EQ(rows.size(), 1u) << r.out;
+  EXPECT_EQ(rows[0].substr(0, rows[0].find('\t')), "tab\\there\\nnew line\\\\.mp3");
+  EXPECT_EQ(std::count(rows[0].begin(), rows[0].end(), '\t'), 4) << rows[0];
+}
+
+// Tracks of a sheet made for a longer file end with this one; a track that
+// starts after its end is named.
+TEST_F(Cli, CueTracksPastTheEndOfTheirFileAreClampedAndNamed) {
+  const fs::path folder = home.path() / "disc";
+  copy("s16_44100_2.wav", folder);
+  writeFile((folder / "disc.cue").string(),
+            "FILE \"s16_44100_2.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
+            "INDEX 01 00:02:00\nTRACK 03 AUDIO\nINDEX 01 95:49:00\n");
+  const ProcessResult r = cli({"list", (folder / "disc.cue").string()});
+  const auto rows = lines(r.out);
+  ASSERT_EQ(rows.size(), 3u) << r.out;
+  EXPECT_NE(rows[1].find("\t00:00:01\t"), std::string::npos) << rows[1];
+  EXPECT_NE(rows[2].find("\t00:00:00\t"), std::string::npos) << rows[2];
+  EXPECT_EQ(r.err, "Track 03 starts after the end of s16_44100_2.wav (00:00:03 long)\n");
+}
+
 // Encoder programs are found beside the program, wherever it was started from.
 TEST_F(Cli, ConvertReportsAMissingEncoderAsAFailure) {
   // A program folder without bin/: copy the program alone.

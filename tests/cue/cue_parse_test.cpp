@@ -29,6 +29,9 @@ TEST(CueText, LineEndsMarksAndEncodings) {
   const std::string be("\xFE\xFF\0x\0\xE9\0\n\0y", 10);
   EXPECT_EQ(cueSheetLines(le), (std::vector<std::string>{"x\xC3\xA9", "y"}));
   EXPECT_EQ(cueSheetLines(be), (std::vector<std::string>{"x\xC3\xA9", "y"}));
+  // A byte-order mark of UTF-16 after that of UTF-8 is no mark; the detector
+  // calls the line UTF-16, which no line can be: Windows-1252.
+  EXPECT_EQ(cueSheetLines("\xEF\xBB\xBF\xFF\xFE"), std::vector<std::string>{"\xC3\xBF\xC3\xBE"});
 }
 
 TEST(CueParse, DiscDataAndTracks) {
@@ -111,6 +114,23 @@ TEST(CueTimes, ExactStretchesJoinAndTheLastRunsToTheEnd) {
   EXPECT_EQ(span(2).startFrame, 541 * 75 + 10);
   EXPECT_EQ(span(2).endFrame, -1);
   EXPECT_EQ(span(2).length, 71);  // the whole seconds stay for the row's texts
+}
+
+// A sheet may name times past the end of its file (one made for another rip
+// of the disc): no track reaches past the end, and one that starts after it
+// is marked so that the reader can say which.
+TEST(CueTimes, NoStretchReachesPastTheEndOfTheFile) {
+  const CueSheetSlot s = parse(
+      "FILE \"i.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:50:00\n"
+      "TRACK 03 AUDIO\nINDEX 01 95:49:00\n");
+  const auto span = [&](size_t i) { return trackSpan(s, i, CueVariant::File, 60.5); };
+  EXPECT_EQ(span(1).span->length, 10);
+  EXPECT_EQ(span(1).span->endFrame, -1);  // to the end of the file
+  EXPECT_FALSE(span(1).startsAfterEnd);
+  EXPECT_EQ(span(2).span->length, 0);
+  EXPECT_TRUE(span(2).startsAfterEnd);
+  EXPECT_FALSE(span(0).startsAfterEnd);
+  EXPECT_EQ(span(0).span->endFrame, 50 * 75);
 }
 
 TEST(CueTimes, TrackSpansOfAnImage) {

@@ -2,9 +2,11 @@
 // WAV files, FFmpeg reads them back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "convert/converter.h"
 #include "convert/naming.h"
@@ -15,6 +17,7 @@
 #include "support/recording_port.h"
 #include "support/silent_progress.h"
 #include "support/test_support.h"
+#include "support/wav_synth.h"
 
 using namespace sondrel;
 using namespace sondrel::shell;
@@ -41,12 +44,12 @@ struct EffectConversion : ::testing::Test {
   }
 
   // Converts the list's only row to WAV in its own folder; the output's samples.
-  std::vector<double> convert(const std::string& folder) {
+  std::vector<double> convert(const std::string& folder, const std::string& name = "quiet") {
     converter.setOutputFolder(dir.file(folder) + "/");
     list.setChecked(0, true);
     converter.ConvertChecked(convert::OutputFormat::Wav);
     EXPECT_TRUE(port.errors.empty()) << port.errors.front();
-    return samplesOf(dir.file(folder) + "/quiet.wav");
+    return samplesOf(dir.file(folder) + "/" + name + ".wav");
   }
 
   static std::vector<double> samplesOf(const std::string& path) {
@@ -80,6 +83,64 @@ TEST_F(EffectConversion, DefaultSettingsNormalizeToTheLevel) {
   // At the start the gain is still near 1.
   EXPECT_LT(peakOf(std::vector<double>(out.begin(), out.begin() + 4410 * 2), 0) / 32768, 0.3);
 }
+
+// Music that is quiet for three seconds, then loud from the pluck of a chord
+// on, peaking at -0.8 dB: 16-bit stereo, encoded by the flac program.
+std::string quietThenLoudFlac(const test::TempDir& dir) {
+  const test::PcmShape shape{16, 2, 44100};
+  const size_t half = 3 * 44100;
+  auto pcm = test::synthesize(test::Signal::Music, shape, 2 * half);
+  std::vector<double> v(pcm.size() / 2);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8);
+  auto scaleTo = [&](size_t from, size_t to, double peak) {
+    double largest = 0;
+    for (size_t i = from; i < to; ++i) largest = std::max(largest, std::abs(v[i]));
+    for (size_t i = from; i < to; ++i) v[i] = std::round(v[i] * peak / largest);
+  };
+  scaleTo(0, 2 * half, 2000);
+  scaleTo(2 * half, v.size(), std::pow(10.0, -0.8 / 20) * 32768);
+  pcm.clear();
+  for (double x : v) test::appendSample(pcm, 16, static_cast<int32_t>(x));
+  const std::string wav = dir.file("music.wav"), flac = dir.file("music.flac");
+  const auto bytes = test::makeWav(shape, pcm);
+  test::writeFile(wav, std::string(bytes.begin(), bytes.end()));
+  const auto made = test::run({"flac", "-s", "-f", "-o", flac, wav});
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  fs::remove(wav);
+  return flac;
+}
+
+// The quiet passage lets the gain rise to about 4; the loud one must not get
+// it. The gain has to be down by the first loud sample, so nothing reaches
+// full scale and the loud part still comes out at the level, whether the
+// normalizer works on floats (a first run) or on a 16-bit mixer's samples.
+struct LoudEntryCase {
+  const char* name;
+  std::function<void(settings::SettingsModel&)> set;
+};
+
+void PrintTo(const LoudEntryCase& c, std::ostream* os) { *os << c.name; }
+
+class LoudEntry : public EffectConversion, public ::testing::WithParamInterface<LoudEntryCase> {};
+
+TEST_P(LoudEntry, TheNormalizerPushesNoSampleToFullScale) {
+  ASSERT_TRUE(settings.check("cnorm"));
+  GetParam().set(settings);
+  list.addFile(quietThenLoudFlac(dir));
+  const auto out = convert("out", "music");
+  ASSERT_FALSE(out.empty());
+  const auto atFullScale = std::count_if(out.begin(), out.end(), [](double x) { return x >= 32767 || x <= -32768; });
+  EXPECT_EQ(atFullScale, 0);
+  EXPECT_NEAR(peakOf(out, out.size() / 2) / 32768, 0.94, 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LoudEntry,
+                         ::testing::Values(LoudEntryCase{"FirstRun", [](settings::SettingsModel&) {}},
+                                           LoudEntryCase{"SixteenBitMixer",
+                                                         [](settings::SettingsModel& s) {
+                                                           s.setList("wavsamplecom", 3);  // 22050 Hz
+                                                         }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Gain at -6 raises the level by 6 dB, with the equalizer on or off.
 class GainConversion : public EffectConversion, public ::testing::WithParamInterface<bool> {};

@@ -91,16 +91,18 @@ TEST_F(EffectChainTest, NormalizerAttachedAgainStartsFromGainOne) {
   chain.setNormalizeLevel(0.5);
   const auto lowered = readBlock(*s);  // the new level pulls the gain down to about 0.56
   chain.detach(Effect::Normalize, *s);
+  // Attached again at the first level: the tone could take gain 1.04, so a
+  // normalizer that starts from 1.0 holds it there and the block comes out as
+  // it went in, while one that kept 0.56 would keep it low.
+  settings.setNumber("spinnorm", 94);
   chain.capture(Effect::Normalize, settings);
   chain.attach(Effect::Normalize, *s);
   auto plain = tone(0.9);
   plain->setPosition(s->position());
   const auto reference = readBlock(*plain);
   const auto again = readBlock(*s);
-  // The ramp starts at gain 1.0 on the first frame.
   ASSERT_GT(std::abs(reference[0]), 1000);
-  EXPECT_EQ(again[0], reference[0]);
-  EXPECT_EQ(again[1], reference[1]);
+  EXPECT_EQ(again, reference);
   EXPECT_LT(std::abs(lowered.back()), 0.6 * 32768);
 }
 

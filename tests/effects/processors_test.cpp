@@ -196,7 +196,8 @@ TEST(Normalizer, ReleaseStopsAtTheGainThePieceCanTake) {
 }
 
 // A piece with one full-scale sample while the gain is 2.0: the gain falls to
-// the level within the piece, ramping from 2.0 at its first frame. The
+// the level within the piece, ramping from 2.0 at its first frame, and has
+// come down by the loud sample, which it must not lift past the level. The
 // products are truncated and the integer layouts clipped; floats are not.
 struct DropCase {
   std::string name;
@@ -226,16 +227,97 @@ TEST_P(NormalizerDrop, FallsToTheLevelWithinThePiece) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, NormalizerDrop,
     ::testing::Values(
-        // Gains 2, 1.735, 1.470, 1.205 toward 32768/32767 * 0.94.
-        DropCase{"S16", 16, {1000, 1000, 32767, 1000}, {2000, 1735, 32767, 1205},
+        // Gains 2, 1.470, then 32768/32767 * 0.94 from the loud sample on.
+        DropCase{"S16", 16, {1000, 1000, 32767, 1000}, {2000, 1470, 30801, 940},
                  static_cast<float>(32768.0 / 32767 * 0.94)},
         // A float peak counts on a scale of 32767, so float aims a hair higher.
-        DropCase{"Float", 32, {0.25, 0.25, 1.0, 0.25},
-                 {0.5, 0.25 * 1.7350072, 1.4700143, 0.25 * 1.2050215},
+        DropCase{"Float", 32, {0.25, 0.25, 1.0, 0.25}, {0.5, 0.25 * 1.4700143, 0.9400287, 0.25 * 0.9400287},
                  static_cast<float>(32768.0 / 32767 * 0.94)},
-        // Toward 128/127 * 0.94: gains 2, 1.737, 1.474, 1.211.
-        DropCase{"U8", 8, {10, 10, 127, 10}, {20, 17, 127, 12}, static_cast<float>(128.0 / 127 * 0.94)}),
+        // Toward 128/127 * 0.94: gains 2, 1.474, 0.947.
+        DropCase{"U8", 8, {10, 10, 127, 10}, {20, 14, 120, 9}, static_cast<float>(128.0 / 127 * 0.94)}),
     [](const auto& info) { return info.param.name; });
+
+// The ramp worked out plainly, frame by frame, for a piece whose gain went
+// from `start` to `end`: frame k gets start - k * step, the change spread
+// evenly; a falling gain ends its fall at the first frame that the even
+// spread would lift above the piece's loudest sample at the new gain, and
+// holds the new gain from there.
+std::vector<double> plainRamp(const std::vector<double>& in, int bits, size_t channels, float start, float end) {
+  const size_t frames = in.size() / channels;
+  float step = static_cast<float>((static_cast<double>(start) - end) / static_cast<double>(frames));
+  size_t rampFrames = frames;
+  if (end < start) {
+    double largest = 0;
+    for (double x : in) largest = std::max(largest, std::abs(x));
+    for (size_t k = 0; k < frames && rampFrames == frames; ++k)
+      for (size_t c = 0; c < channels; ++c)
+        if (std::abs(in[k * channels + c]) * (start - static_cast<double>(k) * step) > largest * end) rampFrames = k;
+    if (rampFrames > 0 && rampFrames < frames)
+      step = static_cast<float>((static_cast<double>(start) - end) / static_cast<double>(rampFrames));
+  }
+  std::vector<double> out(in.size());
+  for (size_t k = 0; k < frames; ++k) {
+    const double g = k < rampFrames ? start - static_cast<double>(k) * step : static_cast<double>(end);
+    for (size_t c = 0; c < channels; ++c) {
+      const double y = g * in[k * channels + c];
+      out[k * channels + c] = bits == 32 ? static_cast<float>(y) : std::trunc(std::clamp(y, -32768.0, 32767.0));
+    }
+  }
+  return out;
+}
+
+struct RampCase {
+  int bits;
+  int channels;
+  bool falling;  // a loud entry pulls the gain down; otherwise it rises
+};
+
+void PrintTo(const RampCase& c, std::ostream* os) {
+  *os << layoutName(c.bits) << " " << c.channels << " channels " << (c.falling ? "falling" : "rising");
+}
+
+class NormalizerRamp : public ::testing::TestWithParam<RampCase> {};
+
+// Every channel of every frame follows the ramp, in each layout the float and
+// integer paths take, for mono and for interleaved frames of 2 and 6 channels.
+TEST_P(NormalizerRamp, EveryFrameFollowsThePlainRamp) {
+  const RampCase& c = GetParam();
+  const size_t channels = static_cast<size_t>(c.channels), frames = 1000;
+  const double fullScale = c.bits == 32 ? 1.0 : 32767.0;
+  std::vector<double> in(frames * channels);
+  for (size_t k = 0; k < frames; ++k)
+    for (size_t ch = 0; ch < channels; ++ch) {
+      // Each channel its own wave; a falling case is quiet until frame 600.
+      const double level = c.falling && k < 600 ? 0.1 : 0.9;
+      const double v = level * fullScale * std::sin(0.37 * static_cast<double>(k) + 0.9 * static_cast<double>(ch));
+      in[k * channels + ch] = c.bits == 32 ? static_cast<float>(v) : std::round(v);
+    }
+  auto piece = pack(c.bits, in);
+  const EffectFormat f{c.bits, 44100, c.channels};
+  NormalizerState st;
+  st.gain = c.falling ? 3.0f : 0.5f;
+  st.holdCount = 100000;  // past the hold: a gain that may rise does
+  const float start = st.gain;
+  normalize(piece.data(), piece.size(), f, st);
+  ASSERT_TRUE(c.falling ? st.gain < 1.1f : st.gain > 0.52f) << st.gain;
+  const auto out = unpack(c.bits, piece);
+  const auto expected = plainRamp(in, c.bits, channels, start, st.gain);
+  for (size_t i = 0; i < out.size(); ++i)
+    ASSERT_EQ(out[i], expected[i]) << "frame " << i / channels << " channel " << i % channels;
+}
+
+std::vector<RampCase> rampCases() {
+  std::vector<RampCase> cases;
+  for (int bits : {16, 32})
+    for (int channels : {1, 2, 6})
+      for (bool falling : {false, true}) cases.push_back({bits, channels, falling});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, NormalizerRamp, ::testing::ValuesIn(rampCases()), [](const auto& info) {
+  const RampCase& c = info.param;
+  return layoutName(c.bits) + "_" + std::to_string(c.channels) + "Channels_" + (c.falling ? "Falling" : "Rising");
+});
 
 // Every layout aims its peak at the level times its own full scale: a steady
 // full-scale piece ends at 0.94 of it.
@@ -252,6 +334,22 @@ TEST(Normalizer, EveryLayoutAimsAtTheLevelOfItsFullScale) {
     normalize(second.data(), second.size(), {c.bits, 8000, 1}, st);
     for (double v : unpack(c.bits, second)) ASSERT_NEAR(v, c.settled, 1e-6) << c.bits;
   }
+}
+
+// Floats are measured on a scale of 32767 but end at 1.0: at a level of
+// 100 % a float piece that peaks at full scale stays there, never past it.
+TEST(Normalizer, AtALevelOfOneHundredFloatsStopAtFullScale) {
+  NormalizerState st;
+  st.level = 1.0;
+  double peak = 0;
+  for (int i = 0; i < 10; ++i) {  // a second: well past the hold
+    std::vector<double> tone(4410);
+    for (size_t k = 0; k < tone.size(); ++k) tone[k] = std::cos(0.05 * static_cast<double>(k));
+    auto piece = pack(32, tone);
+    normalize(piece.data(), piece.size(), {32, 44100, 1}, st);
+    for (double v : unpack(32, piece)) peak = std::max(peak, std::abs(v));
+  }
+  EXPECT_EQ(peak, 1.0);
 }
 
 TEST(Normalizer, SilenceStaysSilentAndTheGainStopsAtOneHundred) {

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "reader_entry_points.h"
+#include "text_entry_points.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +29,9 @@ TEST(FuzzCorpus, EveryKeptInputRunsThroughItsTarget) {
   int replayed = 0;
   for (const auto& folder : fs::directory_iterator(corpus)) {
     const std::string target = folder.path().filename().string();
+    // The text targets' inputs are replayed by test_settings.
+    const auto text = sondrel::fuzz::textTargetNames();
+    if (std::find(text.begin(), text.end(), target) != text.end()) continue;
     // A folder must name a target, or its inputs would silently never run.
     EXPECT_NE(std::find(names.begin(), names.end(), target), names.end()) << "no fuzz target " << target;
     for (const auto& input : fs::directory_iterator(folder.path())) {

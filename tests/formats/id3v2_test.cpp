@@ -191,6 +191,29 @@ TEST(ID3v2, ExtendedHeaderIsSkippedAndCompressedFramesIgnored) {
   EXPECT_EQ(tag.Artist(), "");
 }
 
+// Unsynchronisation puts a zero byte after every 0xFF: version 2.3 over the
+// whole tag (its flag in the header; the frame sizes count the bytes made
+// whole again), version 2.4 frame by frame (the frame's flag 0x02).
+TEST(ID3v2, UnsynchronisedTagsAndFramesAreMadeWholeAgain) {
+  test::TempDir dir;
+  const std::string utf16 = std::string("\x01\xFF\xFE" "A\0\xFF\0", 7);  // "Aÿ" with its byte-order mark
+  const std::string stuffed = std::string("\x01\xFF\0\xFE" "A\0\xFF\0\0", 9);
+  std::string frames23 = id3v2Frame(3, "TIT2", utf16) + id3v2Frame(3, "TPE1", latin1Text("B\xFF"));
+  std::string stored;
+  for (size_t i = 0; i < frames23.size(); ++i) {
+    stored += frames23[i];
+    if (frames23[i] == '\xFF') stored += '\0';
+  }
+  writeAll(dir.file("a.mp3"), id3v2Tag(3, stored, 0, 0x80) + kAudio);
+  TID3v2 v3 = readTag(dir.file("a.mp3"));
+  EXPECT_EQ(v3.Title(), "A\xC3\xBF");
+  EXPECT_EQ(v3.Artist(), "B\xC3\xBF");
+  writeAll(dir.file("b.mp3"), id3v2Tag(4, id3v2Frame(4, "TIT2", stuffed, 0x02) + id3v2Frame(4, "TALB", latin1Text("C")), 0, 0x80) + kAudio);
+  TID3v2 v4 = readTag(dir.file("b.mp3"));
+  EXPECT_EQ(v4.Title(), "A\xC3\xBF");
+  EXPECT_EQ(v4.Album(), "C");
+}
+
 TEST(ID3v2, SizeIncludesHeaderAndFooterAndIsZeroWhenLargerThanTheFile) {
   test::TempDir dir;
   writeAll(dir.file("a.mp3"), id3v2Tag(4, "", 100, 0x10) + std::string(10, 'F') + kAudio);

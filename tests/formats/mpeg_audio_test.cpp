@@ -109,13 +109,15 @@ TEST(MPEGaudio, VbrBitRateAbove448IsInvalid) {
   EXPECT_FALSE(m.Valid());
 }
 
-TEST(MPEGaudio, AFrameBeyondTheSearchPositionsIsFoundInTheNextChunk) {
+// A chunk is searched at its first 1730 offsets and the next chunk starts
+// there, so the first frame is found wherever it lies: a Xing frame after a
+// long run of other bytes still gives the stream's length.
+TEST(MPEGaudio, AFrameBeyondTheSearchPositionsOfAChunkIsFoundWhereItIs) {
   test::TempDir dir;
   writeAll(dir.file("a.mp3"), std::string(1800, '\0') + cbrFrames(20));
   TMPEGaudio m = readMpeg(dir.file("a.mp3"));
   ASSERT_TRUE(m.Frame().Found);
-  // Frames start at 1800 + 417k; the first one inside chunk 1 (from 3458) is at 3468.
-  EXPECT_EQ(m.Frame().Position, 3468);
+  EXPECT_EQ(m.Frame().Position, 1800);
 }
 
 TEST(MPEGaudio, NoFrameMeansNoTagsEither) {

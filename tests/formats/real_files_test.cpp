@@ -96,7 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
                     StreamCase{"sweep20.aac", 0.02}, StreamCase{"dolby.ac3", 0.03}, StreamCase{"lossless.flac", 0.01},
                     StreamCase{"hires.flac", 0.01}, StreamCase{"sweep20.flac", 0.01}, StreamCase{"pack.wv", 0.01},
                     StreamCase{"sweep20.wv", 0.01}, StreamCase{"streamed.wv", 0.01}, StreamCase{"quad_mask.wv", 0.01},
-                    StreamCase{"truaudio.tta", 0.01}),
+                    StreamCase{"truaudio.tta", 0.01},
+                    // As real collections hold them: DSD in WavPack (decoded at an eighth of
+                    // its 1-bit rate; a tenth of a second, so whole kbit/s are coarse), audio
+                    // after a second ID3v2 tag (whose bytes the rate leaves out), ADTS marked
+                    // constant whose frames vary (its rate judged from the first frame),
+                    // Opus, FLAC in Ogg and a Vorbis file of 50 ms.
+                    StreamCase{"dsd.wv", 0.03}, StreamCase{"double_id3v2.mp3", 0.2},
+                    StreamCase{"cbr_marked.aac", 0.2}, StreamCase{"opus_tagged.opus", 0.02},
+                    StreamCase{"ogg_flac.oga", 0.01}, StreamCase{"short_vorbis.ogg", 0.1}),
     [](const auto& info) { return sondrel::test::testName(info.param.fixture); });
 
 TEST(AgainstFFmpeg, BitsPerSampleOfLosslessFiles) {
@@ -104,6 +112,18 @@ TEST(AgainstFFmpeg, BitsPerSampleOfLosslessFiles) {
   EXPECT_EQ(info(test::fixture("lossless.flac"))["bits"], "16");
   EXPECT_EQ(info(test::fixture("pack.wv"))["bits"], "16");
   EXPECT_EQ(info(test::fixture("truaudio.tta"))["bits"], "16");
+}
+
+// The MP4 family's channels are those of the AAC decoder configuration, not
+// the sample entry's fixed 2; Apple Lossless has a resolution, AAC none.
+TEST(AgainstFFmpeg, ChannelsAndBitsOfMp4Files) {
+  for (const char* name : {"mono.m4a", "aac.m4a", "alac.m4a"}) {
+    const std::string path = test::fixture(name);
+    Fields ours = info(path);
+    EXPECT_EQ(ours["channels"], test::ffprobeStream(path, "channels")) << name;
+    const std::string bits = test::ffprobeStream(path, "bits_per_raw_sample");
+    EXPECT_EQ(ours["bits"], bits == "N/A" ? "0" : bits) << name;
+  }
 }
 
 // The tag values every case writes; text that only fits Unicode where the tag

@@ -102,16 +102,18 @@ TEST(WMAfile, StreamPropertiesAndValidity) {
     bool valid;
   } cases[] = {
       {2, 44100, 16000, 128000, true}, {3, 44100, 16000, 128000, false}, {2, 7999, 16000, 128000, false},
-      {1, 8000, 40000, 128000, false}, {2, 44100, 16000, 320000, false},
+      {2, 44100, 0, 128000, false}, {2, 44100, 16000, 0, false},
+      // 320 kbit/s is WMA Standard's top rate; the other WMA codecs go beyond.
+      {1, 8000, 40000, 320000, true}, {2, 96000, 96000, 768000, true},
   };
   for (const auto& c : cases) {
     writeAll(dir.file("a.wma"), asfFile(c.channels, c.rate, c.bytesPerSecond, c.maxBitRate));
     TWMAfile w;
     ASSERT_TRUE(w.Read(dir.file("a.wma")));
-    EXPECT_EQ(w.Valid(), c.valid);
+    EXPECT_EQ(w.Valid(), c.valid) << c.maxBitRate;
     if (c.valid) {
-      EXPECT_EQ(w.BitRate(), 128);
-      EXPECT_DOUBLE_EQ(w.Duration(), w.FileSize() * 8.0 / 128000);
+      EXPECT_EQ(w.BitRate(), static_cast<int>(c.bytesPerSecond * 8 / 1000));
+      EXPECT_DOUBLE_EQ(w.Duration(), w.FileSize() * 8.0 / c.maxBitRate);
     }
   }
 }
@@ -124,14 +126,18 @@ std::string adtsFrame(int length, bool vbr) {
   return h + std::string(static_cast<size_t>(length - 7), '\0');
 }
 
+// A stream marked constant is judged from its first frame for its bit rate,
+// but every frame is counted for its length: the marking does not stop the
+// frames from varying.
 TEST(AACfile, AdtsConstantBitRateIsJudgedFromTheFirstFrame) {
   test::TempDir dir;
   writeAll(dir.file("cbr.aac"), adtsFrame(400, false) + adtsFrame(200, false) + adtsFrame(200, false));
   TAACfile a;
   ASSERT_TRUE(a.Read(dir.file("cbr.aac")));
   EXPECT_TRUE(a.Valid());
-  EXPECT_EQ(a.Frames(), 1u);
+  EXPECT_EQ(a.Frames(), 3u);
   EXPECT_EQ(a.BitRate(), static_cast<int>(std::nearbyint(44100 * 400 * 8 / 1024.0)));
+  EXPECT_DOUBLE_EQ(a.Duration(), 3 * 1024 / 44100.0);
 
   writeAll(dir.file("vbr.aac"), adtsFrame(400, true) + adtsFrame(200, true) + adtsFrame(300, true) + test::id3v1Tag("t", "", "", "", "", 1));
   ASSERT_TRUE(a.Read(dir.file("vbr.aac")));

@@ -9,8 +9,11 @@
 #include "formats/id3v1.h"
 #include "formats/id3v2.h"
 #include "formats/monkey.h"
+#include "formats/mp4_audio_config.h"
 #include "formats/mpeg_audio.h"
 #include "formats/musepack.h"
+#include "formats/ogg_flac.h"
+#include "formats/ogg_opus.h"
 #include "formats/ogg_vorbis.h"
 #include "formats/optimfrog.h"
 #include "formats/speex.h"
@@ -91,6 +94,19 @@ void fuzzAac(const std::string& path) {
   (void)a.Valid();
   (void)a.Duration();
 }
+void fuzzOggOpus(const std::string& path) {
+  TOggOpus o;
+  o.Read(path);
+  (void)o.Valid();
+  (void)o.tagsPresent();
+}
+void fuzzOggFlac(const std::string& path) {
+  TOggFlac f;
+  f.Read(path);
+  (void)f.Valid();
+  (void)f.tagsPresent();
+}
+void fuzzMp4Config(const std::string& path) { (void)mp4AacChannels(path); }
 void fuzzMusepack(const std::string& path) {
   TMPEGplus m;
   m.Read(path);
@@ -108,6 +124,7 @@ constexpr Target kTargets[] = {
     {"flac_file", fuzzFlac},     {"monkey", fuzzMonkey},   {"wavpack_file", fuzzWavPack},
     {"optimfrog", fuzzOptimFrog}, {"tta", fuzzTta},         {"musepack", fuzzMusepack}, {"ogg_vorbis", fuzzOgg},
     {"speex", fuzzSpeex},        {"wma_file", fuzzWma},    {"aac_file", fuzzAac},     {"ac3", fuzzAc3},
+    {"ogg_opus", fuzzOggOpus},   {"ogg_flac", fuzzOggFlac}, {"mp4_audio_config", fuzzMp4Config},
 };
 
 void fuzzVorbisComment(const uint8_t* data, size_t size) {

@@ -51,7 +51,7 @@ class OptionWindowTest : public SettingsTest {
   OptionWindowTest() {
     application();
     model_ = fresh();
-    window_ = std::make_unique<Tfrmoption>(*model_, host_);
+    window_ = std::make_unique<Tfrmoption>(*model_);
   }
 
   template <typename T>
@@ -280,7 +280,7 @@ TEST_F(OptionWindowTest, EveryTextIsWholeOnEveryPageInEverySkin) {
     ASSERT_FALSE(sheet.isEmpty()) << name.toStdString();
     qApp->setStyleSheet(sheet);
     // The program makes the window when it is first asked for, in the skin of the moment.
-    Tfrmoption window(*model_, host_);
+    Tfrmoption window(*model_);
     window.show();
     auto* pages = window.findChild<QStackedWidget*>("sPageControl1");
     ASSERT_NE(pages, nullptr);

@@ -64,7 +64,7 @@ std::vector<TextReading> readEveryWindow(gui::Tfrmmain& w) {
   for (QMenu* menu : w.findChildren<QMenu*>())
     if (menu->title() == "&File") append(all, gui::test::readMenuTexts(menu));
 
-  gui::Tfrmoption options(w.settings(), w, &w);
+  gui::Tfrmoption options(w.settings(), &w);
   options.show();
   auto* pages = options.findChild<QStackedWidget*>("sPageControl1");
   for (int page = 0; page < pages->count(); ++page) {

@@ -3,10 +3,14 @@
 // entry, icon and manual page checked with the tools that read them.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QXmlStreamReader>
 
 #include <unistd.h>
 
@@ -16,7 +20,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "session/folders.h"
@@ -119,6 +125,35 @@ std::vector<std::string> commandLineExtensions() {
   return extensions;
 }
 
+// CD audio tracks are a platform gap: there are no .cda files on Linux, and a
+// .cda path adds no row, so the entry offers no type for them, whatever type
+// a desktop's own packages may give the extension.
+const std::set<std::string> kPlatformGaps = {".cda"};
+
+// The file types of the shared MIME database as its own package defines them
+// (shared-mime-info, which every desktop has and the programs depend on):
+// each type with the extensions of its simple globs ("*.flac"). Types and
+// globs that other packages add (a desktop environment's) are left out, so
+// what the entry promises does not change with what else is installed.
+std::map<QString, std::set<std::string>> sharedDatabaseTypes() {
+  std::map<QString, std::set<std::string>> types;
+  const QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation, "mime/packages/freedesktop.org.xml");
+  QFile file(path);
+  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return types;
+  QXmlStreamReader xml(&file);
+  QString type;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == u"mime-type") type = xml.attributes().value("type").toString();
+    if (xml.name() == u"glob") {
+      const QString pattern = xml.attributes().value("pattern").toString().toLower();
+      if (pattern.startsWith("*.") && !pattern.mid(2).contains(QRegularExpression("[*?\\[]")))
+        types[type].insert(pattern.mid(1).toStdString());
+    }
+  }
+  return types;
+}
+
 TEST_F(Installed, TheDesktopEntryValidatesAndOffersSondrelForWhatItsCommandLineAdds) {
   const fs::path entryPath = at("share/applications/sondrel.desktop");
   const ProcessResult validation = run({"desktop-file-validate", entryPath.string()});
@@ -130,28 +165,44 @@ TEST_F(Installed, TheDesktopEntryValidatesAndOffersSondrelForWhatItsCommandLineA
   EXPECT_EQ(desktopKey(entry, "Exec"), "sondrel %F");
   EXPECT_EQ(desktopKey(entry, "Icon"), "sondrel");
 
+  const auto shared = sharedDatabaseTypes();
+  ASSERT_FALSE(shared.empty()) << "no shared MIME database";
+  std::set<std::string> added;
+  for (const std::string& extension : commandLineExtensions())
+    if (!kPlatformGaps.count(extension)) added.insert(extension);
+  ASSERT_FALSE(added.empty());
+
   const QMimeDatabase mime;
   const QStringList offered = QString::fromStdString(desktopKey(entry, "MimeType")).split(';', Qt::SkipEmptyParts);
   ASSERT_FALSE(offered.isEmpty());
   // Every type offered is one whose files the command line adds, or a file
   // manager would open Sondrel with an empty list.
   for (const QString& name : offered) {
-    const QMimeType type = mime.mimeTypeForName(name);
-    ASSERT_TRUE(type.isValid()) << name.toStdString();
-    const QStringList globs = type.globPatterns();
-    EXPECT_TRUE(std::any_of(globs.begin(), globs.end(), [](const QString& glob) {
-      return glob.startsWith("*.") && shell::IsSupportedFile("x" + glob.mid(1).toStdString());
-    })) << name.toStdString() << " has no extension sondrel takes";
+    const auto type = shared.find(name);
+    ASSERT_NE(type, shared.end()) << name.toStdString() << " is not a type of the shared database";
+    EXPECT_TRUE(std::any_of(type->second.begin(), type->second.end(),
+                            [&](const std::string& extension) { return added.count(extension) > 0; }))
+        << name.toStdString() << " has no extension sondrel takes";
   }
-  // Every extension it adds that the desktop knows a type for is offered.
-  const std::vector<std::string> extensions = commandLineExtensions();
-  ASSERT_FALSE(extensions.empty());
-  for (const std::string& extension : extensions) {
-    const QList<QMimeType> types = mime.mimeTypesForFileName(QString::fromStdString("x" + extension));
-    if (types.isEmpty()) continue;
-    EXPECT_TRUE(std::any_of(types.begin(), types.end(), [&](const QMimeType& type) {
-      return std::any_of(offered.begin(), offered.end(), [&](const QString& name) { return type.inherits(name); });
-    })) << extension << " is not offered";
+  // Every extension it adds that has a type is offered, that type or one it
+  // belongs to.
+  for (const std::string& extension : added) {
+    bool typed = false, offeredForIt = false;
+    for (const auto& [name, extensions] : shared) {
+      if (!extensions.count(extension)) continue;
+      typed = true;
+      const QMimeType type = mime.mimeTypeForName(name);
+      offeredForIt = offeredForIt || std::any_of(offered.begin(), offered.end(),
+                                                 [&](const QString& o) { return type.inherits(o); });
+    }
+    EXPECT_TRUE(!typed || offeredForIt) << extension << " is not offered";
+  }
+  // The gap is real: the command line adds no row for such a file.
+  for (const std::string& extension : kPlatformGaps) {
+    const fs::path track = elsewhere.path() / ("Track01" + extension);
+    writeFile(track.string(), std::string(44, '\0'));
+    const ProcessResult listed = run({at("bin/sondrel-cli").string(), "list", track.string()});
+    EXPECT_EQ(listed.out, "") << extension;
   }
 }
 

@@ -1,6 +1,7 @@
 // The profile-file reader and writer: Windows conventions, hostile input,
 // writing through a rename.
 #include "settings/ini_file.h"
+#include "special_files.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -148,6 +150,92 @@ TEST(IniFile, WriteIntoAFolderThatCannotExistFails) {
   EXPECT_FALSE(ini.write(dir.path() / "plain" / "qorv" / "qorv.ini", error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(readAll(dir.file("plain")), "not a folder");
+}
+
+// What stands where the settings file should be but is not a regular file is
+// neither read (a FIFO would keep the reader waiting for a writer) nor
+// replaced by a write; both say why.
+TEST(IniFile, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path&)> make;  // false: cannot be made here
+    std::function<bool(const fs::path&)> stillThere;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, test::isFifo},
+      {"folder", [](const fs::path& p) { return fs::create_directory(p); },
+       [](const fs::path& p) { return fs::is_directory(p); }},
+      // Only things of the test's own: a write that wrongly replaced a link's
+      // target would replace it, and as root that could be any device.
+      {"link to a FIFO",
+       [](const fs::path& p) {
+         fs::create_symlink("pipe", p);
+         return ::mkfifo((p.parent_path() / "pipe").c_str(), 0600) == 0;
+       },
+       [](const fs::path& p) { return fs::is_symlink(p) && test::isFifo(p.parent_path() / "pipe"); }},
+      // A null device's node of our own, where the system lets us make one.
+      {"device", [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+       [](const fs::path& p) { return fs::is_character_file(p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sondrel::test::TempDir dir;
+    const auto file = dir.path() / "qorv.ini";
+    if (!c.make(file)) {
+      EXPECT_STREQ(c.name, "device") << "could not be made";
+      continue;
+    }
+    std::string problem = "unset";
+    test::finishesWithoutAWriter(file, [&] {
+      const IniFile ini = IniFile::read(file, problem);
+      EXPECT_TRUE(ini.sections().empty());
+    });
+    EXPECT_EQ(problem, "not a regular file");
+
+    IniFile ini;
+    ini.set("dsp", "normalize", "0");
+    std::string error;
+    test::finishesWithoutAWriter(file, [&] { EXPECT_FALSE(ini.write(file, error)); });
+    EXPECT_EQ(error, "not a regular file");
+    EXPECT_TRUE(c.stillThere(file));
+  }
+}
+
+TEST(IniFile, AMissingFileIsNoProblemAndAnUnreadableOneIs) {
+  sondrel::test::TempDir dir;
+  std::string problem = "unset";
+  IniFile::read(dir.path() / "qorv.ini", problem);
+  EXPECT_EQ(problem, "");
+  sondrel::test::writeFile(dir.file("plain"), "a file, not a folder");
+  IniFile::read(dir.path() / "plain" / "qorv.ini", problem);
+  EXPECT_NE(problem, "");
+}
+
+// A settings file kept elsewhere behind a link: the write replaces the file
+// the link leads to, in that file's folder, with its mode, and the link stays.
+TEST(IniFile, WriteThroughALinkReplacesTheFileItLeadsToAndKeepsItsMode) {
+  sondrel::test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "dotfiles");
+  std::filesystem::create_directories(dir.path() / "qorv");
+  const auto target = dir.path() / "dotfiles" / "qorv.ini", link = dir.path() / "qorv" / "qorv.ini";
+  sondrel::test::writeFile(target.string(), "[dsp]\nnormalize=1\n");
+  std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink("../dotfiles/qorv.ini", link);
+
+  IniFile ini;
+  ini.set("dsp", "normalize", "0");
+  std::string error;
+  ASSERT_TRUE(ini.write(link, error)) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(readAll(target.string()), "[dsp]\nnormalize=0\n");
+  EXPECT_EQ(std::filesystem::status(target).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  for (const auto& folder : {dir.path() / "dotfiles", dir.path() / "qorv"}) {
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++entries;
+    EXPECT_EQ(entries, 1) << folder;
+  }
 }
 
 }  // namespace

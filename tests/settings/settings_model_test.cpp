@@ -2,7 +2,10 @@
 // settings files do to them.
 #include "settings_fixture.h"
 
+#include "session/session.h"
 #include "settings/ini_file.h"
+#include "special_files.h"
+#include "support/recording_port.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +191,45 @@ TEST_F(SettingsTest, SaveIntoAFolderThatCannotBeWrittenTellsWhereAndLosesNothing
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.message.find((dataFolder_ / "qorv.ini").string()), std::string::npos) << result.message;
   EXPECT_EQ(model->number("spinnorm"), 50);
+}
+
+// A FIFO where the settings file should be: the program starts on the
+// defaults and says why, naming the file; a save neither waits on the FIFO
+// nor replaces it, and says so.
+TEST_F(SettingsTest, ASettingsFileThatIsNotARegularFileIsReportedAndTheDefaultsUsed) {
+  std::filesystem::create_directories(dataFolder_);
+  const auto file = dataFolder_ / "qorv.ini";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  std::unique_ptr<SettingsModel> model;
+  finishesWithoutAWriter(file, [&] { model = loaded(); });
+  ASSERT_TRUE(model);
+  EXPECT_TRUE(model->check("cnorm"));
+  EXPECT_EQ(model->text("efolder"), musicFolder_);
+  ASSERT_EQ(host_.notices.size(), 1u);
+  EXPECT_EQ(host_.notices[0],
+            "Cannot read the settings from " + file.string() + "\nnot a regular file\nThe default settings are used.");
+
+  model->setCheck("cnorm", false);
+  SaveResult result;
+  finishesWithoutAWriter(file, [&] { result = model->save(); });
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.message.find(file.string()), std::string::npos) << result.message;
+  EXPECT_TRUE(isFifo(file));
+}
+
+// Without a window (sondrel-cli) the report reaches the user port, which
+// prints it on stderr.
+TEST_F(SettingsTest, WithoutAWindowTheReportReachesTheUserPort) {
+  std::filesystem::create_directories(dataFolder_);
+  const auto file = dataFolder_ / "qorv.ini";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  sondrel::test::RecordingPort port;
+  session::Session session({sondrel::test::buildDir().string() + "/", dataFolder_.string() + "/", musicFolder_});
+  session.attach(&port, nullptr);
+  finishesWithoutAWriter(file, [&] { session.settings().load(); });
+  ASSERT_EQ(port.infos.size(), 1u);
+  EXPECT_NE(port.infos[0].find(file.string()), std::string::npos) << port.infos[0];
+  EXPECT_TRUE(port.errors.empty());
 }
 
 // Files no one should have to read: the settings that can be used are, the

@@ -56,6 +56,24 @@ TEST_F(ListFixture, AddFileFillsTheRowAndRecord) {
   EXPECT_EQ(list.row(1).sizeText, "1000 Bytes");
 }
 
+// A file that exists but cannot be decoded adds no row, silently in the
+// window; the list keeps each such path once with the reason, for its caller.
+TEST_F(ListFixture, FilesThatCannotBeAddedAreKeptWithTheirReason) {
+  for (const char* name : {"dsd.dsf", "cbr.mp3", "s32.flac", "empty.mp3", "dsd.dsf"}) list.addFile(fixture(name));
+  list.addFile(dir.file("no-such-file.mp3"));
+  EXPECT_EQ(captions(), std::vector<std::string>{"cbr.mp3"});
+  EXPECT_TRUE(port.infos.empty());
+  EXPECT_TRUE(port.errors.empty());
+  ASSERT_EQ(list.refusedFiles().size(), 3u);
+  EXPECT_EQ(list.refusedFiles()[0].path, fixture("dsd.dsf"));
+  EXPECT_EQ(list.refusedFiles()[0].reason, "not an audio file Sondrel can read");
+  EXPECT_EQ(list.refusedFiles()[1].path, fixture("s32.flac"));
+  EXPECT_EQ(list.refusedFiles()[1].reason, "32-bit FLAC is not supported by the decoder");
+  EXPECT_EQ(list.refusedFiles()[2].path, fixture("empty.mp3"));
+  list.clearRefusedFiles();
+  EXPECT_TRUE(list.refusedFiles().empty());
+}
+
 TEST_F(ListFixture, SamePathOnceButLetterCaseCounts) {
   const std::string lower = copy("cbr.mp3", "song.mp3");
   const std::string upper = copy("cbr.mp3", "Song.mp3");

@@ -138,6 +138,23 @@ std::string ffprobeStream(const std::string& path, const std::string& field) {
   return v;
 }
 
+std::map<std::string, std::string> mutagenTags(const std::string& path) {
+  // Debian's own interpreter, which has python3-mutagen.
+  auto r = run({"/usr/bin/python3", std::string(SONDREL_TEST_SOURCE_DIR) + "/support/mutagen_tags.py", path});
+  if (r.exitCode != 0) throw std::runtime_error("mutagen could not read " + path + ": " + r.err);
+  std::map<std::string, std::string> fields;
+  size_t start = 0;
+  while (start < r.out.size()) {
+    size_t end = r.out.find('\n', start);
+    if (end == std::string::npos) end = r.out.size();
+    const std::string line = r.out.substr(start, end - start);
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos) fields[line.substr(0, equals)] = line.substr(equals + 1);
+    start = end + 1;
+  }
+  return fields;
+}
+
 std::string testName(std::string text) {
   for (char& c : text)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ std::string writeToneWav(const std::string& path, double amplitude, int seconds)
 // different value at nearly every sample, so that a stretch cut one sample
 // off is told apart; returns its path.
 std::string writeSweepFlac(const std::string& path, int seconds);
+
+// The common tag fields of a file as mutagen reads them (title, artist,
+// album, year, genre, comment, track; the track without a "/total"): an
+// oracle for the tags we read and write. Empty when mutagen finds no tag.
+std::map<std::string, std::string> mutagenTags(const std::string& path);
 
 // A file name made fit to name a parameterised test ("a.mp3" -> "a_mp3").
 std::string testName(std::string text);

@@ -210,6 +210,30 @@ TEST_F(TagTransfer, SameFormatKeepsTheSourcesOtherItems) {
   EXPECT_EQ(text(file.tag()->title()), kSource.title);
 }
 
+// Files as real collections hold them (tests/fixtures/real_world_files.py):
+// each converted into FLAC and MP3 carries every field as mutagen reads the
+// source, so from its fullest tag: no ID3v1 title cut to 30 bytes, no text
+// from behind a zero byte, no kind of file whose tags are left behind. The
+// outputs are read back by TagLib; the year by mutagen, which shows none for
+// a full date crammed into ID3v2.3's four-digit year frame.
+TEST_F(TagTransfer, RealWorldFilesCarryTheirWholeTagsIntoFlacAndMp3) {
+  for (const char* name : {"id3v1_junk.mp3", "v22_ids_in_v23.mp3", "unsynchronised.mp3", "both_tags.mp3",
+                           "opus_tagged.opus", "ogg_flac.oga", "speex_tagged.spx", "short_vorbis.ogg",
+                           "mp2_tagged.mp2", "wma320.wma", "full_date.flac"}) {
+    auto source = mutagenTags(fixture(name));
+    const std::string year = source["year"];
+    const Values want{source["title"], source["artist"], source["album"], year.substr(0, 4), source["genre"],
+                      source["comment"], source["track"].empty() ? 0u : static_cast<unsigned>(std::stoul(source["track"]))};
+    for (OutputFormat format : {OutputFormat::Flac, OutputFormat::Mp3}) {
+      const std::string where = std::string(name) + " to format " + std::to_string(convert::formatNumber(format));
+      const std::string out = convert(fixture(name), format, dir.path() / test::testName(where));
+      ASSERT_FALSE(out.empty()) << where;
+      expectValues(readBack(out), want, where);
+      EXPECT_EQ(mutagenTags(out)["year"], year) << where;
+    }
+  }
+}
+
 // A track of a cue sheet carries the sheet's values and its number.
 TEST_F(TagTransfer, CueTrackCarriesTheSheetsValues) {
   const fs::path folder = dir.path() / "disc";
