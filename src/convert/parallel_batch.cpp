@@ -58,8 +58,18 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
     } catch (const ConversionError& e) {
       // A missing file ends the batch where a run in list order would reach
       // it: the rows before it are still converted.
-      planEnd = e;
-      break;
+      if (e.endsBatch()) {
+        planEnd = e;
+        break;
+      }
+      // A row that cannot be named (a file where its sub-folder should be)
+      // fails in its turn, and the rows after it are converted.
+      auto job = std::make_unique<Job>();
+      job->row = i;
+      job->item = *row.item;
+      job->caption = row.caption;
+      job->error = e;
+      jobs.push_back(std::move(job));
     }
   }
 
@@ -77,6 +87,11 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
   const auto work = [&] {
     for (size_t k; (k = nextJob++) < jobs.size();) {
       Job& job = *jobs[k];
+      if (job.error) {
+        // It failed when it was named.
+        markDone(job);
+        continue;
+      }
       if (cancelRequested_ || batchOver) {
         job.skipped = true;
         markDone(job);
