@@ -733,9 +733,11 @@ void Converter::recordOutput(int rowIndex, const shell::TAudioItem& item, const 
   // The cover and the gains after the six fields, which some tag writers
   // rebuild from nothing. A cancelled file's loudness is its own; an album
   // with a file cut short is not whole.
-  const std::string album = !cut ? albumOf(item) : std::string();
+  // WAV outputs hold no tags: no cover, no gains, no album to rewrite.
+  const bool holdsTags = format != OutputFormat::Wav;
+  const std::string album = !cut && holdsTags ? albumOf(item) : std::string();
   formats::TagExtras extras;
-  if (tagged) {
+  if (tagged && holdsTags) {
     extras.cover = std::move(written.cover);
     if (written.loudness) {
       extras.track = written.loudness->trackGain();

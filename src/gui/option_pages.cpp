@@ -134,7 +134,11 @@ class PageBuilder {
     pattern->setToolTip(QStringLiteral(
         "<artist> <albumartist> <album> <title> <track> <disc> <year> <genre> <filename> <folder>, "
         "and / for sub-folders"));
-    whole(line({binder_.combo("namecom"), pattern}));
+    // Wide enough to show a whole pattern of the usual kind.
+    pattern->setMinimumWidth(pattern->fontMetrics().horizontalAdvance(QStringLiteral("<artist>/<album>/<track> - <title>")) + 24);
+    QHBoxLayout* rule = line({binder_.combo("namecom"), pattern});
+    rule->setStretch(1, 1);
+    whole(rule);
     // Where the pattern puts the selected row; the window fills it in.
     auto* preview = new QLabel;
     preview->setObjectName(QStringLiteral("lpatternpreview"));

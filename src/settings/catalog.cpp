@@ -153,7 +153,7 @@ std::vector<ControlDef> buildCatalog() {
   }
   c.push_back(list("namecom", kOutputPage, "output", "namerule", 0,
                    {"File's original name (not change file name)", "CD track's name (like track1,track2,etc)",
-                    "Pattern (like <artist>/<album>/<track> - <title>)"}));
+                    "Pattern (by tags, with sub-folders)"}));
   c.push_back(text("epattern", kOutputPage, "output", "pattern", "<artist>/<album>/<track> - <title>", 255));
   c.push_back(check("coverwrite", kOutputPage, "output", "overwrite", true, "Always overwrite file when file exists"));
   c.push_back(check("copen", kOutputPage, "output", "openfloder", true, "Open output folder when converting completed"));

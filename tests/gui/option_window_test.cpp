@@ -183,6 +183,33 @@ TEST_F(OptionWindowTest, ValueLabelsShowTheirInitialCaptionUntilTheSliderMoves) 
   EXPECT_EQ(find<QLabel>("lhighcut")->text(), "HighCut:50%");
 }
 
+// Under the pattern, where it puts the selected row, following each key; the
+// pattern and its preview are in use only with the pattern rule.
+TEST_F(OptionWindowTest, ThePatternsPreviewFollowsTheTyping) {
+  std::string asked;
+  window_->setPatternPreview([&asked](const std::string& pattern) {
+    asked = pattern;
+    return "Nina Hagen/" + pattern + ".mp3";
+  });
+  window_->show();
+  auto* pattern = find<QLineEdit>("epattern");
+  auto* preview = find<QLabel>("lpatternpreview");
+  EXPECT_FALSE(pattern->isEnabled());
+  EXPECT_FALSE(preview->isEnabled());
+  model_->setList("namecom", 2);
+  window_->hide();
+  window_->show();
+  ASSERT_TRUE(pattern->isEnabled());
+  EXPECT_TRUE(preview->isEnabled());
+  pattern->clear();
+  QTest::keyClicks(pattern, "<title>");
+  EXPECT_EQ(asked, "<title>");
+  EXPECT_EQ(model_->text("epattern"), "<title>");
+  EXPECT_EQ(preview->text().toStdString(), "Selected row: Nina Hagen/<title>.mp3");
+  window_->setPatternPreview([](const std::string&) { return std::string(); });
+  EXPECT_EQ(preview->text().toStdString(), "Select a row of the list to see where the pattern puts it.");
+}
+
 TEST_F(OptionWindowTest, DefaultRestoresTheActivePage) {
   window_->show();
   selectNode("DSP");
