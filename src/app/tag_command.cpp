@@ -22,6 +22,14 @@ int tagCommand(const CommandLine& line) {
   }
   if (checkPaths({path}, std::cerr).anyUnusable) return 1;
 
+  // The fields not given are kept as the file has them: another writer must
+  // not change them between our read and our write.
+  std::string why;
+  const auto lock = formats::TagFileLock::acquire(path, why);
+  if (!lock) {
+    std::cerr << path << ": " << why << '\n';
+    return 1;
+  }
   const formats::FileInfo info = formats::buildFileInfo(path, formats::typeTextOf(path));
   if (info.target < 0 || !info.tagsEditable) {
     std::cerr << path << ": no tag of this file can be written\n";
@@ -40,9 +48,9 @@ int tagCommand(const CommandLine& line) {
   take("comment", write.values.comment);
   if (track) write.track = *track;
   // A signal during the write waits for it to end: the file is then the old
-  // one or the new one, and no temporary file is left behind.
+  // one or the new one, and the command ends as the signal asked.
   const StopSignals signals;
-  const std::string failure = formats::writeTags(info.target, path, write);
+  const std::string failure = formats::writeTags(info.target, *lock, write);
   if (!failure.empty()) {
     std::cerr << failure << '\n';
     return 1;

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <random>
 
+#include "formats/replacement_file.h"
+
 namespace sondrel::convert {
 namespace {
-
-constexpr size_t kNameMax = 255;  // bytes of one name on every Linux file system we write to
 
 std::string folderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -22,14 +22,6 @@ std::string folderOf(const std::string& path) {
 std::string nameOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The first `bytes` bytes of `text`, cut where no UTF-8 sequence is split.
-std::string utf8Prefix(const std::string& text, size_t bytes) {
-  if (text.size() <= bytes) return text;
-  size_t end = bytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
 }
 
 bool syncPath(const std::string& path, int flags) {
@@ -46,16 +38,16 @@ std::string temporaryNameBeside(const std::string& path) {
   const std::string folder = folderOf(path);
   const std::string name = nameOf(path);
   const size_t dot = name.find_last_of('.');
-  const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const bool hasExtension = dot != std::string::npos && dot > 0;
+  const std::string extension = hasExtension ? name.substr(dot) : std::string();
   static constexpr char kDigits[] = "0123456789abcdef";
   std::random_device random;
   for (;;) {
-    std::string tag = ".part-";
-    for (int i = 0; i < 8; ++i) tag += kDigits[random() & 15u];
-    const size_t fixed = 1 + tag.size() + extension.size();
-    const std::string kept = fixed < kNameMax ? utf8Prefix(stem, kNameMax - fixed) : std::string();
-    const std::string candidate = folder + "." + kept + tag + extension.substr(0, kNameMax - 1 - tag.size());
+    // The extension stays last, after the part that tells two apart.
+    std::string unique;
+    for (int i = 0; i < 8; ++i) unique += kDigits[random() & 15u];
+    const std::string candidate =
+        folder + formats::temporaryNameFor(hasExtension ? name.substr(0, dot) : name, unique + extension);
     struct stat st {};
     if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate;
   }

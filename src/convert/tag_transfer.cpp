@@ -90,12 +90,8 @@ std::string TagTransfer::TransferTags(OutputFormat format, const shell::TAudioIt
                           (sourceTarget == formats::target::kMp4) == (target == formats::target::kMp4);
   if (sameSystem) write.startFrom = source.fileName;
 
-  std::string failure = formats::writeTags(target, outputPath, write);
-  // ID3v1 holds 30 Latin-1 bytes a field; an ID3v2 tag beside it keeps the
-  // whole text in any script.
-  if (failure.empty() && target == formats::target::kMp3Id3v1)
-    failure = formats::writeTags(formats::target::kMp3Id3v2, outputPath, write);
-  return failure;
+  // An MP3 gets its ID3v2 tag beside the ID3v1 tag in the same write.
+  return formats::writeTags(target, outputPath, write);
 }
 
 }  // namespace sondrel::convert

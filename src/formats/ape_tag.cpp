@@ -129,7 +129,7 @@ bool TAPETag::Read(InputFile& in) {
   }
 }
 
-bool TAPETag::Write(const std::string& path) {
+bool TAPETag::Write(const std::string& path, std::string* why) {
   try {
     auto file = InputFile::open(path);
     if (!file) return false;
@@ -184,11 +184,15 @@ bool TAPETag::Write(const std::string& path) {
       tag.insert(tag.end(), id3v1.begin(), id3v1.end());
     }
     file.reset();
-    bool ok = rewriteFile(path, [&](InputFile& in, std::ostream& out) {
-      if (!copyRange(in, 0, keepUntil, out)) return false;
-      out.write(reinterpret_cast<const char*>(tag.data()), static_cast<std::streamsize>(tag.size()));
-      return static_cast<bool>(out);
-    });
+    const int64_t expectedSize = footer->fileSize;
+    bool ok = rewriteFile(
+        path,
+        [&](InputFile& in, std::ostream& out) {
+          if (in.size() != expectedSize || !copyRange(in, 0, keepUntil, out)) return false;
+          out.write(reinterpret_cast<const char*>(tag.data()), static_cast<std::streamsize>(tag.size()));
+          return static_cast<bool>(out);
+        },
+        why);
     if (ok) {
       present_ = true;
       version_ = 2000;

@@ -32,8 +32,9 @@ class TAPETag {
   // The same on a file its owner has open already.
   bool Read(class InputFile& file);
   // Writes every item as a version 2.0 tag, replacing any APE tag and keeping
-  // an ID3v1 tag last. False when nothing was written.
-  bool Write(const std::string& path);
+  // an ID3v1 tag last. False when nothing was written; the reason of a
+  // failure goes to `why`.
+  bool Write(const std::string& path, std::string* why = nullptr);
 
   bool Present() const { return present_; }
   uint32_t Version() const { return version_; }

@@ -152,7 +152,7 @@ std::string TFLACfile::ChannelModeName() const {
   return "Multi Channel";
 }
 
-bool TFLACfile::Write(const std::string& path, bool allFields) {
+bool TFLACfile::Write(const std::string& path, bool allFields, std::string* why) {
   try {
     if (!readStream(path, false) || !Valid() || !metadataValid_) return false;
 
@@ -200,8 +200,9 @@ bool TFLACfile::Write(const std::string& path, bool allFields) {
     }
     const int64_t available = audioOffset_ - streamInfoEnd_;
     const int64_t needed = static_cast<int64_t>(blocks.size()) + 4;
-    const bool inPlace = needed <= available && available - needed <= kMaxBlockLength;
-    const int64_t padding = inPlace ? available - needed : kRebuildPadding;
+    // The padding takes up the change when it can, so the audio stays where it is.
+    const bool keepsSize = needed <= available && available - needed <= kMaxBlockLength;
+    const int64_t padding = keepsSize ? available - needed : kRebuildPadding;
     Bytes padHeader = blockHeader(kPadding, true, padding);
     blocks.insert(blocks.end(), padHeader.begin(), padHeader.end());
     blocks.resize(blocks.size() + static_cast<size_t>(padding), 0);
@@ -209,22 +210,20 @@ bool TFLACfile::Write(const std::string& path, bool allFields) {
     Bytes infoHeader;
     if (!file->readExact(streamStart_ + 4, 1, infoHeader)) return false;
     infoHeader[0] &= 0x7F;  // blocks follow STREAMINFO now
-    bool ok;
-    if (inPlace) {
-      Bytes region = infoHeader;
-      file.reset();
-      ok = overwriteInPlace(path, streamStart_ + 4, region) && overwriteInPlace(path, streamInfoEnd_, blocks);
-    } else {
-      const int64_t infoHeaderAt = streamStart_ + 4, infoEnd = streamInfoEnd_, audio = audioOffset_;
-      file.reset();
-      ok = rewriteFile(path, [&](InputFile& in, std::ostream& out) {
-        if (!copyRange(in, 0, infoHeaderAt, out)) return false;
-        out.put(static_cast<char>(infoHeader[0]));
-        if (!copyRange(in, infoHeaderAt + 1, infoEnd, out)) return false;
-        out.write(reinterpret_cast<const char*>(blocks.data()), static_cast<std::streamsize>(blocks.size()));
-        return copyRange(in, audio, in.size(), out);
-      });
-    }
+    // Also when the metadata keeps its size the whole file is written anew:
+    // overwriting it in place could be cut off halfway by a kill or a crash.
+    const int64_t infoHeaderAt = streamStart_ + 4, infoEnd = streamInfoEnd_, audio = audioOffset_;
+    file.reset();
+    const bool ok = rewriteFile(
+        path,
+        [&](InputFile& in, std::ostream& out) {
+          if (in.size() != fileSize_ || !copyRange(in, 0, infoHeaderAt, out)) return false;
+          out.put(static_cast<char>(infoHeader[0]));
+          if (!copyRange(in, infoHeaderAt + 1, infoEnd, out)) return false;
+          out.write(reinterpret_cast<const char*>(blocks.data()), static_cast<std::streamsize>(blocks.size()));
+          return copyRange(in, audio, in.size(), out);
+        },
+        why);
     if (ok) hasComments_ = !items.empty();
     return ok;
   } catch (const std::exception&) {

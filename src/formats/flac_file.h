@@ -28,8 +28,10 @@ class TFLACfile : public AudioFileReader {
   // Reads header and comments; returns Valid().
   bool Read(const std::string& path) override;
   // Writes the comment fields; `allFields` false limits them to the first
-  // twenty names (no PERFORMER to ISRC, no LYRICS, no extra items).
-  bool Write(const std::string& path, bool allFields = true);
+  // twenty names (no PERFORMER to ISRC, no LYRICS, no extra items). When the
+  // padding has room, the audio keeps its place. The reason of a failure goes
+  // to `why`.
+  bool Write(const std::string& path, bool allFields = true, std::string* why = nullptr);
 
   bool Valid() const override;
   uint64_t Samples() const { return samples_; }

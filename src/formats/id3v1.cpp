@@ -248,49 +248,60 @@ std::string TID3v1::renderTail(bool withLyrics3) const {
   return out + tag;
 }
 
-bool TID3v1::replaceTail(const std::string& path, bool withTag, bool withLyrics3) {
-  // Removal and the new tag happen in one rebuild: a failure leaves the file
-  // with its old tag instead of none.
+std::optional<TID3v1::NewTail> TID3v1::newTailFor(InputFile& file, const std::string& path, bool withTag,
+                                                  bool withLyrics3) const {
   TID3v1 current;
-  auto file = InputFile::open(path);
-  if (!file || !current.readTail(*file, false)) return false;
-  file.reset();
-  if (!withTag && !current.present_ && !current.hasLyrics3_) return true;
-  std::string tail;
-  if (withTag) {
-    TID3v1 toWrite = *this;
-    if (!extraAllowed(kTrack, path)) toWrite.track_ = 0;
-    if (!extraAllowed(kLyrics, path)) toWrite.lyrics_.clear();
-    if (!extraAllowed(kAuthor, path)) toWrite.author_.clear();
-    if (!extraAllowed(kImageLink, path)) toWrite.imageLink_.clear();
-    bool lyrics3 = withLyrics3 &&
+  if (!current.readTail(file, false)) return std::nullopt;
+  NewTail result;
+  result.replaces = current.TagTotalSize();
+  result.hadTag = current.present_;
+  result.hadLyrics3 = current.hasLyrics3_;
+  if (!withTag) return result;
+  TID3v1 toWrite = *this;
+  if (!extraAllowed(kTrack, path)) toWrite.track_ = 0;
+  if (!extraAllowed(kLyrics, path)) toWrite.lyrics_.clear();
+  if (!extraAllowed(kAuthor, path)) toWrite.author_.clear();
+  if (!extraAllowed(kImageLink, path)) toWrite.imageLink_.clear();
+  result.lyrics3 = withLyrics3 &&
                    (!toWrite.lyrics_.empty() || !toWrite.author_.empty() || !toWrite.imageLink_.empty()) &&
                    (!toWrite.lyrics_.empty() || !toWrite.author_.empty() || !longArtist_.empty() ||
                     !longAlbum_.empty() || !longComment_.empty() || !longTitle_.empty());
-    tail = toWrite.renderTail(lyrics3);
-    hasLyrics3_ = lyrics3;
-    lyrics3Size_ = lyrics3 ? static_cast<int64_t>(tail.size()) - kTagSize - kLyricsTrailerSize : 0;
-  } else {
-    hasLyrics3_ = false;
-    lyrics3Size_ = 0;
+  result.tail = toWrite.renderTail(result.lyrics3);
+  return result;
+}
+
+bool TID3v1::replaceTail(const std::string& path, bool withTag, bool withLyrics3, std::string* why) {
+  // Removal and the new tag happen in one rebuild: a failure leaves the file
+  // with its old tag instead of none.
+  std::optional<NewTail> tail;
+  {
+    auto file = InputFile::open(path);
+    if (!file) return false;
+    tail = newTailFor(*file, path, withTag, withLyrics3);
   }
-  const int64_t cut = current.TagTotalSize();
-  bool ok = rewriteFile(path, [&](InputFile& in, std::ostream& out) {
-    if (!copyRange(in, 0, in.size() - cut, out)) return false;
-    out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
-    return static_cast<bool>(out);
-  });
-  present_ = ok ? withTag : current.present_;
-  if (!ok) {
-    hasLyrics3_ = current.hasLyrics3_;
-    lyrics3Size_ = current.lyrics3Size_;
+  if (!tail) return false;
+  if (!withTag && !tail->hadTag && !tail->hadLyrics3) return true;
+  const bool ok = rewriteFile(
+      path,
+      [&](InputFile& in, std::ostream& out) {
+        // The file read again under the rewrite: it is the one replaced.
+        tail = newTailFor(in, path, withTag, withLyrics3);
+        if (!tail || !copyRange(in, 0, in.size() - tail->replaces, out)) return false;
+        out.write(tail->tail.data(), static_cast<std::streamsize>(tail->tail.size()));
+        return static_cast<bool>(out);
+      },
+      why);
+  if (ok) {
+    present_ = withTag;
+    hasLyrics3_ = tail->lyrics3;
+    lyrics3Size_ = tail->lyrics3 ? static_cast<int64_t>(tail->tail.size()) - kTagSize - kLyricsTrailerSize : 0;
   }
   return ok;
 }
 
-bool TID3v1::Save(const std::string& path) {
+bool TID3v1::Save(const std::string& path, std::string* why) {
   try {
-    return replaceTail(path, true, true);
+    return replaceTail(path, true, true, why);
   } catch (const std::exception&) {
     return false;
   }
@@ -298,7 +309,7 @@ bool TID3v1::Save(const std::string& path) {
 
 bool TID3v1::Remove(const std::string& path, bool rewrite) {
   try {
-    return replaceTail(path, rewrite, false);
+    return replaceTail(path, rewrite, false, nullptr);
   } catch (const std::exception&) {
     return false;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,21 @@ class TID3v1 {
   bool Read(const std::string& path);
   // The same on a file its owner has open already.
   bool Read(InputFile& file, const std::string& path);
-  // Replaces any ID3v1 tag and Lyrics3 block with the current fields.
-  bool Save(const std::string& path);
+  // What saving the tag into a file comes to: `tail` takes the place of the
+  // file's last `replaces` bytes, its old tag and Lyrics3 block.
+  struct NewTail {
+    std::string tail;
+    int64_t replaces = 0;
+    bool lyrics3 = false;  // the tail holds a Lyrics3 block
+    bool hadTag = false, hadLyrics3 = false;
+  };
+  // The tail Save (or, without `withTag`, Remove) would write into `file`,
+  // named `path`; nothing when its end cannot be read.
+  std::optional<NewTail> newTailFor(InputFile& file, const std::string& path, bool withTag = true,
+                                    bool withLyrics3 = true) const;
+  // Replaces any ID3v1 tag and Lyrics3 block with the current fields. The
+  // reason of a failure goes to `why`.
+  bool Save(const std::string& path, std::string* why = nullptr);
   // Removes the tag and Lyrics3 block; with `rewrite` the tag (without
   // Lyrics3) is written again.
   bool Remove(const std::string& path, bool rewrite = false);
@@ -69,7 +83,7 @@ class TID3v1 {
   enum ExtraField : unsigned { kTrack = 1, kLyrics = 2, kAuthor = 4, kImageLink = 8 };
   bool readTail(InputFile& file, bool parseFields);
   std::string renderTail(bool withLyrics3) const;
-  bool replaceTail(const std::string& path, bool withTag, bool withLyrics3);
+  bool replaceTail(const std::string& path, bool withTag, bool withLyrics3, std::string* why);
   // Track, lyrics, author and image link read from one file must not be
   // written into another: they are only written into the file they came from
   // unless the caller set them.

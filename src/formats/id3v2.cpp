@@ -543,57 +543,65 @@ bool TID3v2::Read(InputFile& in) {
   }
 }
 
-bool TID3v2::Write(const std::string& path) {
+std::optional<TID3v2::NewTag> TID3v2::newTagFor(InputFile& file) const {
+  auto header = readHeader(file);
+  const int64_t existing = header ? header->size : 0;
+
+  Bytes frames;
+  auto textFrame = [&](Slot s, const std::string& value) {
+    if (!value.empty()) appendFrame(frames, kIds34[s], 0, 0, textBody({}, value, false));
+  };
+  textFrame(kTitle, title_);
+  textFrame(kArtist, artist_);
+  textFrame(kAlbum, album_);
+  if (track_ != 0) textFrame(kTrack, std::to_string(track_));
+  const Version3Date date = version3Date(year_);
+  textFrame(kYear, date.year);
+  if (!date.dayMonth.empty()) appendFrame(frames, "TDAT", 0, 0, textBody({}, date.dayMonth, false));
+  textFrame(kGenre, genre_);
+  if (!comment_.empty()) appendFrame(frames, kIds34[kComment], 0, 0, textBody("eng", comment_, true));
+  textFrame(kComposer, composer_);
+  textFrame(kEncoder, encoder_);
+  textFrame(kRights, rights_);
+  textFrame(kLanguage, language_);
+  if (!link_.empty()) {
+    Bytes body{0, 0};
+    putText(body, utf8ToLatin1Lossy(link_));
+    appendFrame(frames, kIds34[kLink], 0, 0, body);
+  }
+  if (header && existing > 0) {
+    Bytes carried = carriedFrames(file, *header);
+    frames.insert(frames.end(), carried.begin(), carried.end());
+  }
+
+  // A tag with room keeps its size, so the audio keeps its place.
+  const int64_t total = 10 + static_cast<int64_t>(frames.size());
+  const bool rebuild = existing == 0 || existing < total || existing > kRebuildTagSize;
+  const int64_t padding = rebuild ? kRebuildTagSize - total : existing - total;
+  const int64_t sizeField = (padding > 0 ? total + padding : total) - 10;
+  if (sizeField >= (int64_t(1) << 28)) return std::nullopt;
+
+  NewTag result;
+  result.tag = {'I', 'D', '3', 3, 0, 0};
+  putSynchsafe(result.tag, static_cast<uint32_t>(sizeField));
+  result.tag.insert(result.tag.end(), frames.begin(), frames.end());
+  if (padding > 0) result.tag.resize(result.tag.size() + static_cast<size_t>(padding), 0);
+  result.replaces = existing;
+  return result;
+}
+
+bool TID3v2::Write(const std::string& path, std::string* why) {
   try {
-    auto file = InputFile::open(path);
-    if (!file) return false;
-    auto header = readHeader(*file);
-    const int64_t existing = header ? header->size : 0;
-
-    Bytes frames;
-    auto textFrame = [&](Slot s, const std::string& value) {
-      if (!value.empty()) appendFrame(frames, kIds34[s], 0, 0, textBody({}, value, false));
-    };
-    textFrame(kTitle, title_);
-    textFrame(kArtist, artist_);
-    textFrame(kAlbum, album_);
-    if (track_ != 0) textFrame(kTrack, std::to_string(track_));
-    const Version3Date date = version3Date(year_);
-    textFrame(kYear, date.year);
-    if (!date.dayMonth.empty()) appendFrame(frames, "TDAT", 0, 0, textBody({}, date.dayMonth, false));
-    textFrame(kGenre, genre_);
-    if (!comment_.empty()) appendFrame(frames, kIds34[kComment], 0, 0, textBody("eng", comment_, true));
-    textFrame(kComposer, composer_);
-    textFrame(kEncoder, encoder_);
-    textFrame(kRights, rights_);
-    textFrame(kLanguage, language_);
-    if (!link_.empty()) {
-      Bytes body{0, 0};
-      putText(body, utf8ToLatin1Lossy(link_));
-      appendFrame(frames, kIds34[kLink], 0, 0, body);
-    }
-    if (header && existing > 0) {
-      Bytes carried = carriedFrames(*file, *header);
-      frames.insert(frames.end(), carried.begin(), carried.end());
-    }
-
-    const int64_t total = 10 + static_cast<int64_t>(frames.size());
-    const bool rebuild = existing == 0 || existing < total || existing > kRebuildTagSize;
-    const int64_t padding = rebuild ? kRebuildTagSize - total : existing - total;
-    const int64_t sizeField = (padding > 0 ? total + padding : total) - 10;
-    if (sizeField >= (int64_t(1) << 28)) return false;
-
-    Bytes tag{'I', 'D', '3', 3, 0, 0};
-    putSynchsafe(tag, static_cast<uint32_t>(sizeField));
-    tag.insert(tag.end(), frames.begin(), frames.end());
-    if (padding > 0) tag.resize(tag.size() + static_cast<size_t>(padding), 0);
-
-    if (!rebuild) return overwriteInPlace(path, 0, tag);
-    file.reset();
-    return rewriteFile(path, [&](InputFile& in, std::ostream& out) {
-      out.write(reinterpret_cast<const char*>(tag.data()), static_cast<std::streamsize>(tag.size()));
-      return copyRange(in, existing, in.size(), out);
-    });
+    std::optional<NewTag> tag;
+    return rewriteFile(
+        path,
+        [&](InputFile& in, std::ostream& out) {
+          tag = newTagFor(in);
+          if (!tag) return false;
+          out.write(reinterpret_cast<const char*>(tag->tag.data()), static_cast<std::streamsize>(tag->tag.size()));
+          return copyRange(in, tag->replaces, in.size(), out);
+        },
+        why);
   } catch (const std::exception&) {
     return false;
   }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "formats/bytes.h"
 #include "formats/input_file.h"
 
 namespace sondrel::formats {
@@ -23,9 +25,18 @@ class TID3v2 {
   bool Read(const std::string& path);
   // The same on a file its owner has open already.
   bool Read(InputFile& file);
-  // Puts a version 2.3 tag with the current fields into the file: over the old
-  // tag when it has room, else by rebuilding the file with a 4096-byte tag.
-  bool Write(const std::string& path);
+  // What writing the tag into a file comes to: `tag` takes the place of the
+  // file's first `replaces` bytes, its old tag.
+  struct NewTag {
+    Bytes tag;
+    int64_t replaces = 0;
+  };
+  // A version 2.3 tag with the current fields (and the frames of the file's
+  // own tag this class does not manage): the old tag's size when it has room,
+  // else 4096 bytes. Nothing when the frames cannot be held by a tag.
+  std::optional<NewTag> newTagFor(InputFile& file) const;
+  // Puts that tag into the file. The reason of a failure goes to `why`.
+  bool Write(const std::string& path, std::string* why = nullptr);
 
   bool Present() const { return present_; }
   uint8_t MajorVersion() const { return majorVersion_; }

@@ -91,6 +91,14 @@ void Mp4TagFile::setTags(const TagSummary& values, std::optional<unsigned> track
   tag.setItem("\251too", TagLib::StringList(toTagLib(markText)));
 }
 
+bool Mp4TagFile::holds(const TagSummary& values, std::optional<unsigned> track) const {
+  if (!file_) return false;
+  auto stored = [](const std::string& s) { return fromTagLib(toTagLib(s)); };
+  const TagSummary t = tags();
+  return t.title == stored(values.title) && t.artist == stored(values.artist) && t.album == stored(values.album) &&
+         t.genre == stored(values.genre) && t.comment == stored(values.comment) && (!track || t.track == *track);
+}
+
 bool Mp4TagFile::save() {
   try {
     return file_ && file_->save();

@@ -40,6 +40,8 @@ class Mp4TagFile {
   // says which program wrote the file; save() writes them.
   void setTags(const TagSummary& values, std::optional<unsigned> track, const std::string& markText);
   bool save();
+  // Whether the file's tags hold these values as setTags would store them.
+  bool holds(const TagSummary& values, std::optional<unsigned> track) const;
 
  private:
   std::unique_ptr<TagLib::MP4::File> file_;

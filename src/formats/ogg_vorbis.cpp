@@ -158,7 +158,7 @@ std::string TOggVorbis::ChannelModeName() const {
   }
 }
 
-bool TOggVorbis::Write(const std::string& path) {
+bool TOggVorbis::Write(const std::string& path, std::string* why) {
   try {
     auto file = InputFile::open(path);
     if (!file) return false;
@@ -200,9 +200,10 @@ bool TOggVorbis::Write(const std::string& path) {
     auto newPages = paginate({comment, packets[1]}, second->serial, second->sequence);
     const int64_t shift = static_cast<int64_t>(newPages.size()) - oldPages;
     const uint32_t serial = second->serial;
+    const int64_t expectedSize = file->size();
     file.reset();
     bool ok = rewriteFile(path, [&](InputFile& in, std::ostream& out) {
-      if (!copyRange(in, 0, headerStart, out)) return false;
+      if (in.size() != expectedSize || !copyRange(in, 0, headerStart, out)) return false;
       for (const auto& p : newPages) out.write(reinterpret_cast<const char*>(p.data()), static_cast<std::streamsize>(p.size()));
       if (shift == 0) return copyRange(in, audioStart, in.size(), out);
       // Later pages of this stream move by the change in page count.
@@ -222,7 +223,7 @@ bool TOggVorbis::Write(const std::string& path) {
         pos += page->totalSize();
       }
       return static_cast<bool>(out);
-    });
+    }, why);
     if (ok) {
       hasComments_ = !items.empty();
       vendor_ = old.Vendor();

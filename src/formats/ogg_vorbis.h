@@ -17,8 +17,9 @@ class TOggVorbis : public AudioFileReader {
   TOggVorbis() { Reset(); }
   void Reset();
   bool Read(const std::string& path) override;
-  // Rewrites the comment packet with the current fields.
-  bool Write(const std::string& path);
+  // Rewrites the comment packet with the current fields; the reason of a
+  // failure goes to `why`.
+  bool Write(const std::string& path, std::string* why = nullptr);
 
   bool Valid() const override;
   int NominalBitRate() const { return nominalBitRate_; }  // kbit/s

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/tag_file_lock.h"
 #include "formats/tag_summary.h"
 
 namespace sondrel::formats {
@@ -23,10 +24,15 @@ struct TagWrite {
   std::string startFrom;
 };
 
-// Writes into `path` with the tag object of `target` (formats/file_info.h).
-// Empty on success, else the message for the user. Targets without a tag
-// object (cue tracks, nothing readable, unknown numbers) write nothing.
+// Writes into `path` with the tag object of `target` (formats/file_info.h),
+// holding the file's tag lock meanwhile. Empty on success, else the message
+// for the user, which names the file and says why. The file is changed all at
+// once or not at all. Targets without a tag object (cue tracks, nothing
+// readable, unknown numbers) write nothing. The MP3 file's ID3v1 target
+// writes an ID3v2 tag beside it.
 std::string writeTags(int target, const std::string& path, const TagWrite& write);
+// The same under a lock the caller took before it read the values.
+std::string writeTags(int target, const TagFileLock& lock, const TagWrite& write);
 
 // The target a converted file's tags are written to: by output format number
 // (1 WAV .. 9 AAC/MP4) and, for AAC/MP4, the output's extension. kNone for a

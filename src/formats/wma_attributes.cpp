@@ -4,6 +4,7 @@
 #include <taglib/asftag.h>
 
 #include "formats/file_rewrite.h"
+#include "formats/media_payload.h"
 #include "formats/text_encoding.h"
 
 namespace sondrel::formats {
@@ -55,26 +56,36 @@ bool readWmaAttributes(const std::string& path, WMAAttributes& record) {
   }
 }
 
-bool writeWmaAttributes(const std::string& path, const WMAAttributes& record) {
-  return editCopyThenReplace(path, [&](const std::string& copy) {
-    TagLib::ASF::File file(copy.c_str(), false);
-    if (!file.isValid() || !file.tag()) return false;
-    TagLib::ASF::Tag& tag = *file.tag();
-    auto cut = [](const std::string& s) { return toTagLib(utf8Prefix(s, kShortLimit)); };
-    tag.setAttribute("WM/EncodedBy", cut(record.EncodedBy));
-    tag.setAttribute("WM/Genre", cut(record.Genre));
-    tag.setArtist(cut(record.Author));
-    tag.setAttribute("WM/Composer", cut(record.Composer));
-    tag.setTitle(cut(record.Title));
-    tag.setAttribute("WM/AlbumTitle", cut(record.AlbumTitle));
-    tag.setAttribute("WM/Year", cut(record.Year));
-    tag.setAttribute("WM/TrackNumber", cut(record.TrackNumber));
-    tag.setAttribute("WM/URL", cut(record.URL));
-    tag.setCopyright(cut(record.Copyright));
-    tag.setComment(toTagLib(record.Description));
-    if (!record.Lyrics.empty()) tag.setAttribute("WM/Lyrics", toTagLib(record.Lyrics));
-    return file.save();
-  });
+bool writeWmaAttributes(const std::string& path, const WMAAttributes& record, std::string* why) {
+  auto cut = [](const std::string& s) { return toTagLib(utf8Prefix(s, kShortLimit)); };
+  // TagLib rewrites the header of the file it opens: it opens a copy, and the
+  // copy replaces the file only when its data is untouched and TagLib reads
+  // back what it was given.
+  auto edit = [&](const std::string& copy) {
+    {
+      TagLib::ASF::File file(copy.c_str(), false);
+      if (!file.isValid() || !file.tag()) return false;
+      TagLib::ASF::Tag& tag = *file.tag();
+      tag.setAttribute("WM/EncodedBy", cut(record.EncodedBy));
+      tag.setAttribute("WM/Genre", cut(record.Genre));
+      tag.setArtist(cut(record.Author));
+      tag.setAttribute("WM/Composer", cut(record.Composer));
+      tag.setTitle(cut(record.Title));
+      tag.setAttribute("WM/AlbumTitle", cut(record.AlbumTitle));
+      tag.setAttribute("WM/Year", cut(record.Year));
+      tag.setAttribute("WM/TrackNumber", cut(record.TrackNumber));
+      tag.setAttribute("WM/URL", cut(record.URL));
+      tag.setCopyright(cut(record.Copyright));
+      tag.setComment(toTagLib(record.Description));
+      if (!record.Lyrics.empty()) tag.setAttribute("WM/Lyrics", toTagLib(record.Lyrics));
+      if (!file.save()) return false;
+    }
+    WMAAttributes back;
+    return readWmaAttributes(copy, back) && back.Title == fromTagLib(cut(record.Title)) &&
+           back.Author == fromTagLib(cut(record.Author)) && back.AlbumTitle == fromTagLib(cut(record.AlbumTitle)) &&
+           back.Description == fromTagLib(toTagLib(record.Description));
+  };
+  return editCopyThenReplace(path, edit, asfMediaUnchanged, why);
 }
 
 }  // namespace sondrel::formats

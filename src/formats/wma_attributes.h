@@ -15,7 +15,7 @@ struct WMAAttributes {
 // False when the file cannot be opened as ASF.
 bool readWmaAttributes(const std::string& path, WMAAttributes& record);
 // Sets every attribute (WM/Lyrics only when not empty) and saves the file;
-// true only when all of it was saved.
-bool writeWmaAttributes(const std::string& path, const WMAAttributes& record);
+// true only when all of it was saved, the reason of a failure in `why`.
+bool writeWmaAttributes(const std::string& path, const WMAAttributes& record, std::string* why = nullptr);
 
 }  // namespace sondrel::formats

@@ -212,11 +212,22 @@ struct CliPlay : Cli {
     fs::create_directories(home.path() / "Documents" / "qorv");
     writeFile((home.path() / "Documents" / "qorv" / "qorv.ini").string(), ini);
   }
+  // What the device was given once it started playing. SDL's audio thread
+  // hands the device silence, a block at a time, from its opening until the
+  // player starts it; on a busy machine a block may slip in there. The files
+  // played here are mono, so a block is 1024 samples.
   std::vector<int16_t> heard() const {
     std::ifstream in(heardFile, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<int16_t> samples(bytes.size() / 2);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    constexpr size_t kBlock = 1024;
+    size_t start = 0;
+    while (start + kBlock <= samples.size() &&
+           std::all_of(samples.begin() + static_cast<long>(start), samples.begin() + static_cast<long>(start + kBlock),
+                       [](int16_t v) { return v == 0; }))
+      start += kBlock;
+    samples.erase(samples.begin(), samples.begin() + static_cast<long>(start));
     return samples;
   }
   static std::vector<int16_t> decoded(const std::string& path) {

@@ -53,6 +53,22 @@ TEST(APETag, Version1TagWithoutHeaderIsReplacedWithoutTouchingTheBytesBeforeIt) 
   EXPECT_EQ(readAll(dir.file("a.ape")), kAudio + apeTag({{"Title", "v1"}}));
 }
 
+// A footer that says the tag has a header, where the 32 bytes in front of the
+// items are audio: those bytes stay when the tag is replaced.
+TEST(APETag, AHeaderTheFooterClaimsButThatIsNotThereIsNotCut) {
+  test::TempDir dir;
+  const std::string audio = kAudio + "AUDIO BYTES RIGHT BEFORE THE TAG";
+  std::string tag = apeTag({{"Title", "old"}}, 2000, false);
+  tag.replace(tag.size() - 12, 4, test::le32s(0x80000000u));  // footer flags: "has a header"
+  writeAll(dir.file("a.ape"), audio + tag);
+  TAPETag t;
+  ASSERT_TRUE(t.Read(dir.file("a.ape")));
+  EXPECT_EQ(t.GetField("Title"), "old");
+  t.SetField("Title", "new");
+  ASSERT_TRUE(t.Write(dir.file("a.ape")));
+  EXPECT_EQ(readAll(dir.file("a.ape")), audio + apeTag({{"Title", "new"}}));
+}
+
 TEST(APETag, AddFieldKeepsTheOlderItemFirst) {
   test::TempDir dir;
   writeAll(dir.file("a.ape"), kAudio + apeTag({{"TITLE", "first"}}));

@@ -148,7 +148,8 @@ TEST(WriteTags, TransferTargetsByOutputFormat) {
   EXPECT_EQ(transferTarget(9, "/o/a.m4a"), target::kMp4);
   EXPECT_EQ(writeTags(target::kCueTrack, "/nonexistent", {}), "");
   EXPECT_EQ(writeTags(99, "/nonexistent", {}), "");
-  EXPECT_EQ(writeTags(target::kApeApe, "/nonexistent/a.ape", {}), "Can not save APE tag to: /nonexistent/a.ape");
+  EXPECT_EQ(writeTags(target::kApeApe, "/nonexistent/a.ape", {}),
+            "Can not save APE tag to: /nonexistent/a.ape (No such file or directory)");
 }
 
 }  // namespace

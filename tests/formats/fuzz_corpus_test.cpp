@@ -1,6 +1,7 @@
-// Every input a reader fuzz target has ever crashed on, replayed through the
-// same entry point. In the sanitized build (scripts/test-sanitized) an
-// overread or an undefined conversion that comes back stops the run here.
+// Every input a reader or writer fuzz target has ever crashed on, replayed
+// through the same entry point. In the sanitized build (scripts/test-sanitized)
+// an overread or an undefined conversion that comes back stops the run here; a
+// writer that damages the audio again fails here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "reader_entry_points.h"
 #include "text_entry_points.h"
+#include "writer_entry_points.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +26,9 @@ std::vector<uint8_t> contents(const fs::path& path) {
 TEST(FuzzCorpus, EveryKeptInputRunsThroughItsTarget) {
   const fs::path corpus = SONDREL_FUZZ_CORPUS_DIR;
   ASSERT_TRUE(fs::is_directory(corpus)) << corpus;
-  const auto names = sondrel::fuzz::readerTargetNames();
+  auto names = sondrel::fuzz::readerTargetNames();
+  const auto writers = sondrel::fuzz::writerTargetNames();
+  names.insert(names.end(), writers.begin(), writers.end());
   sondrel::test::TempDir scratch;
   int replayed = 0;
   for (const auto& folder : fs::directory_iterator(corpus)) {
@@ -37,7 +41,11 @@ TEST(FuzzCorpus, EveryKeptInputRunsThroughItsTarget) {
     for (const auto& input : fs::directory_iterator(folder.path())) {
       SCOPED_TRACE(input.path().string());
       const auto data = contents(input.path());
-      EXPECT_TRUE(sondrel::fuzz::runReaderTarget(target, data.data(), data.size(), scratch.file("input")));
+      std::string broken;
+      const bool ran = sondrel::fuzz::runReaderTarget(target, data.data(), data.size(), scratch.file("input")) ||
+                       sondrel::fuzz::runWriterTarget(target, data.data(), data.size(), scratch.file("input"), broken);
+      EXPECT_TRUE(ran);
+      EXPECT_EQ(broken, "");
       ++replayed;
     }
   }

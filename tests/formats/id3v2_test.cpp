@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
@@ -330,6 +331,34 @@ TEST(ID3v2, WritingOverVersion24ConvertsOrDropsWhat23CannotHold) {
   EXPECT_EQ(lyrics->textEncoding(), TagLib::String::UTF16);
   EXPECT_EQ(lyrics->text().to8Bit(true), "la \xC3\xA0");
   EXPECT_EQ(v2->title().to8Bit(true), "new");
+}
+
+// A tag without padding whose last frame ends exactly where the tag ends: that
+// frame (a picture, which the writer carries over) comes through whole.
+TEST(ID3v2, TheLastFrameOfATagWithoutPaddingIsCarriedOver) {
+  test::TempDir dir;
+  const std::string image = "\x89PNG" + std::string(300, '\x42');
+  const std::string apic = std::string("\0image/png\0\x03\0", 13) + image;
+  for (int version : {3, 4}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    writeAll(dir.file("a.mp3"),
+             id3v2Tag(version, id3v2Frame(version, "TIT2", latin1Text("old")) + id3v2Frame(version, "APIC", apic), 0) +
+                 kAudio);
+    TID3v2 tag = readTag(dir.file("a.mp3"));
+    tag.SetTitle("new");
+    ASSERT_TRUE(tag.Write(dir.file("a.mp3")));
+    const std::string file = readAll(dir.file("a.mp3"));
+    EXPECT_EQ(file.substr(file.size() - kAudio.size()), kAudio);
+    TagLib::MPEG::File f(dir.file("a.mp3").c_str());
+    ASSERT_TRUE(f.hasID3v2Tag());
+    EXPECT_EQ(f.ID3v2Tag()->title().to8Bit(true), "new");
+    const auto& pictures = f.ID3v2Tag()->frameListMap()["APIC"];
+    ASSERT_EQ(pictures.size(), 1u);
+    auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(pictures.front());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->mimeType().to8Bit(), "image/png");
+    EXPECT_EQ(std::string(picture->picture().data(), picture->picture().size()), image);
+  }
 }
 
 TEST(ID3v2, ReadOnlyFileIsWrittenAndKeepsItsPermissions) {

@@ -13,6 +13,9 @@
 #include <QToolButton>
 
 #include <taglib/fileref.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
 #include <taglib/tag.h>
 
 #include <filesystem>
@@ -125,6 +128,45 @@ TEST_F(PropertyWindow, ApplyWritesTheFields) {
   EXPECT_EQ(titleOf(path), "Новое");
   TagLib::FileRef file(path.c_str());
   EXPECT_EQ(file.tag()->genre().to8Bit(true), "Jazz");
+}
+
+// Apply on an MP3 with no tag, or with both ID3 tags: the title in any
+// script goes whole into the ID3v2 tag, its Latin-1 form into the ID3v1 tag;
+// a later Apply that changes only the artist keeps the whole title.
+TEST_F(PropertyWindow, ApplyOnAnMp3WritesTheWholeTitleIntoId3v2BesideId3v1) {
+  const QString title = QString::fromUtf8("서울 Привет");
+  for (const bool tagged : {false, true}) {
+    SCOPED_TRACE(tagged ? "both tags" : "no tag");
+    const std::string path = dir.file(tagged ? "both.mp3" : "none.mp3");
+    fs::copy_file(fixture("cbr.mp3"), path);
+    if (tagged) {
+      TagLib::MPEG::File file(path.c_str());
+      file.ID3v1Tag(true)->setTitle("Old");
+      file.ID3v2Tag(true)->setTitle("Old");
+      ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v1 | TagLib::MPEG::File::ID3v2));
+    }
+    window.fileList().clear();
+    addAndSelect(path);
+    openProperty([&](gui::Tfrmprop& prop) {
+      find<QLineEdit>(prop, "etit")->setText(title);
+      find<QPushButton>(prop, "btnapp")->click();
+    });
+    {
+      TagLib::MPEG::File file(path.c_str());
+      ASSERT_TRUE(file.hasID3v2Tag());
+      ASSERT_TRUE(file.hasID3v1Tag());
+      EXPECT_EQ(file.ID3v2Tag()->title().to8Bit(true), title.toStdString());
+      EXPECT_EQ(file.ID3v1Tag()->title().to8Bit(true), "?? ??????");
+    }
+    openProperty([&](gui::Tfrmprop& prop) {
+      find<QLineEdit>(prop, "eart")->setText("Artist");
+      find<QPushButton>(prop, "btnapp")->click();
+    });
+    TagLib::MPEG::File file(path.c_str());
+    EXPECT_EQ(file.ID3v2Tag()->title().to8Bit(true), title.toStdString());
+    EXPECT_EQ(file.ID3v2Tag()->artist().to8Bit(true), "Artist");
+    EXPECT_EQ(file.ID3v1Tag()->artist().to8Bit(true), "Artist");
+  }
 }
 
 // A genre the list does not hold is added at its end and stays there.
