@@ -46,6 +46,16 @@ bool later(const timespec& a, const timespec& b) {
   return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
+// Whether a tag library's edit left the audio of a file whole: FFmpeg finds
+// its packets to the same last one. (An ADTS stream has no length of its
+// own: FFmpeg reads a tag behind it as one more packet, so the last packet
+// may start where the old last one ended.)
+bool sameAudio(const audio::MediaLength& before, const std::string& path) {
+  const audio::MediaLength after = audio::measureMediaLength(path);
+  constexpr double kTick = 1e-6;
+  return before.ok && after.ok && after.atLeast >= before.atLeast - kTick && after.atLeast <= before.atMost + kTick;
+}
+
 // Whether some folder on the way to `path`, below `base`, is not a folder.
 bool folderBlocked(const std::string& base, const std::string& path) {
   for (size_t at = path.find('/', base.size()); at != std::string::npos; at = path.find('/', at + 1)) {
@@ -263,16 +273,20 @@ void Converter::rowFailed(const shell::TAudioItem& item) { albums_.dropTrack(alb
 void Converter::writeAlbumGain(const std::string& album, const formats::Gain& gain, const std::string& except) {
   formats::TagExtras extras;
   extras.album = gain;
-  for (const std::string& path : albums_.outputsOf(album)) {
+  for (const auto& [path, length] : albums_.outputsOf(album)) {
     if (path == except) continue;
-    // These files carry their names already: each is replaced whole or not at all.
-    std::string failure;
-    const bool ok = formats::editCopyThenReplace(path, [&](const std::string& copy) {
-      failure = formats::writeTagExtras(copy, extras, path);
-      return failure.empty();
-    });
+    // These files carry their names already: each is replaced whole or not
+    // at all, and only when the edit left its audio as it was.
+    std::string copyPath, why;
+    const bool ok = formats::editCopyThenReplace(
+        path,
+        [&](const std::string& copy) {
+          copyPath = copy;
+          return formats::writeTagExtras(copy, extras, path).empty();
+        },
+        [&](formats::InputFile&, formats::InputFile&) { return sameAudio(length, copyPath); }, &why);
     if (!ok) {
-      port_.showError("Could not save the album gain to " + path);
+      port_.showError("Could not save the album gain to " + path + (why.empty() ? "" : ": " + why));
       ++failures_;
     }
   }
@@ -604,8 +618,8 @@ int64_t Converter::pump(audio::Stream& feed, OutputWriter& writer, const Source&
   return delivered;
 }
 
-void Converter::finishOutput(audio::Stream& feed, std::unique_ptr<OutputWriter> writer, int64_t fedBytes,
-                             const PendingOutput& file) const {
+audio::MediaLength Converter::finishOutput(audio::Stream& feed, std::unique_ptr<OutputWriter> writer,
+                                           int64_t fedBytes, const PendingOutput& file) const {
   const std::string& writePath = file.path();
   const std::string& outputPath = file.finalPath();
   // A writer that cannot finish its file (a full disk, an encoder that fails
@@ -619,7 +633,7 @@ void Converter::finishOutput(audio::Stream& feed, std::unique_ptr<OutputWriter> 
   if (cancelRequested_) {
     // A cancelled file keeps what it holds, as short as it is.
     if (!std::filesystem::exists(writePath, ec)) throw ConversionError(outputPath + ": the encoder wrote no file");
-    return;
+    return {};
   }
   // The encoder said it succeeded; the file must say so too.
   const auto size = std::filesystem::file_size(writePath, ec);
@@ -637,6 +651,7 @@ void Converter::finishOutput(audio::Stream& feed, std::unique_ptr<OutputWriter> 
                   fed > length.atMost ? length.atMost : length.atLeast, fed);
     throw ConversionError(outputPath + text);
   }
+  return length;
 }
 
 void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const ConversionOptions& options,
@@ -676,7 +691,7 @@ Converter::WrittenOutput Converter::convertAudio(const shell::TAudioItem& item, 
 
   // Written under a temporary name: whatever goes wrong from here on, the
   // output's real name never holds a broken file, and the temporary one goes.
-  WrittenOutput written{PendingOutput(outputPath), false, {}, {}, {}};
+  WrittenOutput written{PendingOutput(outputPath), false, {}, {}, {}, {}};
   const std::string& writePath = written.file.path();
   std::unique_ptr<OutputWriter> writer = startWriter(*feed, options, writePath);
   const auto verifier = OutputVerifier::watch(*feed, options);
@@ -685,7 +700,7 @@ Converter::WrittenOutput Converter::convertAudio(const shell::TAudioItem& item, 
   if (options.replayGain && tagged) written.loudness = LoudnessMeter::watch(*feed);
   if (attachEffects) attachEffects(*feed);
   const int64_t fed = pump(*feed, *writer, source, item.fileName, written.file, progress);
-  finishOutput(*feed, std::move(writer), fed, written.file);
+  written.length = finishOutput(*feed, std::move(writer), fed, written.file);
   feed.reset();
   // Found here, on the file's own thread, rather than where files are recorded one after another.
   if (options.coverArt && tagged) written.cover = coverFor(item.fileName, options.coverMaxSide);
@@ -743,8 +758,15 @@ void Converter::recordOutput(int rowIndex, const shell::TAudioItem& item, const 
       extras.track = written.loudness->trackGain();
       if (!album.empty() && !cancelRequested_) extras.album = albums_.addTrack(album, written.loudness);
     }
-    if (const std::string failure = formats::writeTagExtras(file.path(), extras); !failure.empty() && tagFailure.empty())
-      tagFailure = replaced(failure, file.path(), file.finalPath());
+    if (extras.cover || extras.track || extras.album) {
+      if (const std::string failure = formats::writeTagExtras(file.path(), extras); !failure.empty()) {
+        if (tagFailure.empty()) tagFailure = replaced(failure, file.path(), file.finalPath());
+      } else if (written.length.ok && !sameAudio(written.length, file.path())) {
+        // The file is still ours: a write that cut into its audio fails it.
+        if (!album.empty()) albums_.dropTrack(album);
+        throw ConversionError(file.finalPath() + ": writing the cover art and gains damaged the file");
+      }
+    }
   }
   if (!album.empty() && (cancelRequested_ || !written.verifyFailure.empty())) albums_.dropTrack(album);
   commitOutput(file);
@@ -753,7 +775,7 @@ void Converter::recordOutput(int rowIndex, const shell::TAudioItem& item, const 
   if (written.verified) verifiedOutputs_.push_back(file.finalPath());
   outputRows_.push_back(rowIndex);
   if (!album.empty()) {
-    albums_.addOutput(album, file.finalPath());
+    albums_.addOutput(album, file.finalPath(), written.length);
     if (extras.album) writeAlbumGain(album, *extras.album, file.finalPath());
   }
   if (!cut || cut->counted) {

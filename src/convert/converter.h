@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/engine.h"
+#include "audio/media_length.h"
 #include "audio/stream.h"
 #include "convert/cue_sheet_writer.h"
 #include "convert/encoder_options.h"
@@ -120,6 +121,9 @@ class Converter {
     // Found while the file was made, written with its tags.
     std::optional<formats::Picture> cover;
     std::shared_ptr<LoudnessMeter> loudness;
+    // What the check found in the file before its tags: tags written after
+    // must leave exactly as much audio.
+    audio::MediaLength length;
   };
 
   int convertedCount() const { return convertedCount_; }
@@ -266,8 +270,9 @@ class Converter {
   int64_t pump(audio::Stream& feed, OutputWriter& writer, const Source& source, const std::string& path,
                const PendingOutput& file, const BlockProgress& progress) const;
   // Completes the writer's file and checks it; throws when either fails.
-  void finishOutput(audio::Stream& feed, std::unique_ptr<OutputWriter> writer, int64_t fedBytes,
-                    const PendingOutput& file) const;
+  // The length FFmpeg finds in the finished file (nothing for a cancelled one).
+  audio::MediaLength finishOutput(audio::Stream& feed, std::unique_ptr<OutputWriter> writer, int64_t fedBytes,
+                                  const PendingOutput& file) const;
   // Stops the file at once when the command was stopped from outside.
   void throwIfAborted(const std::string& outputPath) const;
   // Every file of the list (and the sheets rows came from) is protected.

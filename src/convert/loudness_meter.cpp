@@ -100,13 +100,13 @@ std::optional<formats::Gain> AlbumLoudness::addTrack(const std::string& album, s
   return gain;
 }
 
-void AlbumLoudness::addOutput(const std::string& album, const std::string& path) {
-  if (const auto it = albums_.find(album); it != albums_.end()) it->second.outputs.push_back(path);
+void AlbumLoudness::addOutput(const std::string& album, const std::string& path, const audio::MediaLength& length) {
+  if (const auto it = albums_.find(album); it != albums_.end()) it->second.outputs.push_back({path, length});
 }
 
-std::vector<std::string> AlbumLoudness::outputsOf(const std::string& album) const {
+std::vector<AlbumLoudness::Output> AlbumLoudness::outputsOf(const std::string& album) const {
   const auto it = albums_.find(album);
-  return it == albums_.end() ? std::vector<std::string>{} : it->second.outputs;
+  return it == albums_.end() ? std::vector<Output>{} : it->second.outputs;
 }
 
 void AlbumLoudness::dropTrack(const std::string& album) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/media_length.h"
 #include "audio/stream.h"
 #include "formats/tag_extras.h"
 
@@ -57,9 +58,14 @@ class AlbumLoudness {
   // A track of `album` was measured. When it is the album's last, the album
   // gain (to be written into every track, this one included).
   std::optional<formats::Gain> addTrack(const std::string& album, std::shared_ptr<LoudnessMeter> meter);
-  // Where the track just added went; the outputs of the album written so far.
-  void addOutput(const std::string& album, const std::string& path);
-  std::vector<std::string> outputsOf(const std::string& album) const;
+  // Where the track just added went, and the audio its check found there;
+  // the outputs of the album written so far.
+  struct Output {
+    std::string path;
+    audio::MediaLength length;
+  };
+  void addOutput(const std::string& album, const std::string& path, const audio::MediaLength& length);
+  std::vector<Output> outputsOf(const std::string& album) const;
   // A track of `album` failed or was cancelled: the album is not whole and
   // gets no album gain.
   void dropTrack(const std::string& album);
@@ -69,7 +75,7 @@ class AlbumLoudness {
     int expected = 0;
     bool broken = false;
     std::vector<std::shared_ptr<LoudnessMeter>> meters;
-    std::vector<std::string> outputs;
+    std::vector<Output> outputs;
   };
   std::map<std::string, Album> albums_;
 };

@@ -1,5 +1,7 @@
 #include "formats/tag_extras.h"
 
+#include <unistd.h>
+
 #include <taglib/apefile.h>
 #include <taglib/apefooter.h>
 #include <taglib/apeitem.h>
@@ -34,11 +36,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 
 #include "formats/ape_tag.h"
-#include "formats/file_rewrite.h"
+#include "formats/input_file.h"
 
 namespace sondrel::formats {
 namespace {
@@ -376,12 +379,21 @@ bool writeAdts(const std::string& path, const TagExtras& e) {
     }
   }
   writeApe(tag, e);
-  return rewriteFile(path, [&](InputFile& original, std::ostream& out) {
-    if (!copyRange(original, 0, tagStart, out)) return false;
-    const TagLib::ByteVector rendered = tag.render();
-    out.write(rendered.data(), rendered.size());
-    return copyRange(original, end, size, out);
-  });
+  // In place, as TagLib writes the other kinds: the file written here is a
+  // temporary output or a copy, never one that stands under its name.
+  Bytes trailer;
+  if (end < size && !in->readExact(end, size - end, trailer)) return false;
+  TagLib::ByteVector rendered = tag.render();
+  rendered.append(TagLib::ByteVector(reinterpret_cast<const char*>(trailer.data()), static_cast<unsigned int>(trailer.size())));
+  in.reset();
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  if (!out) return false;
+  out.seekp(tagStart);
+  out.write(rendered.data(), rendered.size());
+  out.close();
+  if (!out) return false;
+  const int64_t newSize = tagStart + static_cast<int64_t>(rendered.size());
+  return newSize >= size || ::truncate(path.c_str(), newSize) == 0;
 }
 
 bool writeExtras(const std::string& path, const TagExtras& e, Kind kind) {
