@@ -1,6 +1,9 @@
 // The batch with several files converting at once. Everything that names,
 // counts or reports stays on the calling thread and happens in list order;
 // the worker threads only turn a prepared row into its output file.
+#include <pthread.h>
+#include <sched.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -85,6 +88,12 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
     changed.notify_all();
   };
   const auto work = [&] {
+    // A worker and the encoder it starts (which inherits this) want
+    // throughput, not to cut into each other at every page of the pipe
+    // between them: as batch work they take turns by whole time slices, and
+    // the thread of the windows stays first whenever it wakes.
+    sched_param none{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
     for (size_t k; (k = nextJob++) < jobs.size();) {
       Job& job = *jobs[k];
       if (job.error) {
