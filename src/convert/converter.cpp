@@ -357,6 +357,15 @@ bool Converter::ConvertChecked(OutputFormat format) {
   if (!hasRowsToConvert()) return false;
   if (!beginCommand(format, list_.checkedCount() * 100, batchCaption(format))) return false;
   planBatch(format);
+  // What an update left alone is said where the file names were shown.
+  struct UpdateSummary {
+    Converter& c;
+    ~UpdateSummary() {
+      if (c.settings_.check("cupdate"))
+        c.progress_.setFileLabel(std::to_string(c.convertedCount_) + " converted, " + std::to_string(c.upToDate_) +
+                                 " up to date");
+    }
+  } summary{*this};
   if (const int jobs = settings_.number("spinjobs"); jobs > 1 && list_.checkedCount() > 1) {
     ConvertCheckedAtOnce(format, jobs);
     return true;
