@@ -31,13 +31,17 @@ std::vector<CommandDef> makeCommandDefs() {
                   "convert the files, folders and cue sheets to one format",
                   "Converts every row the paths make with the settings of the profile file, and prints\n"
                   "the path of each output on a line of its own.",
-                  {{"to", "FORMAT", "wav, mp3, wma, ogg, ape, flac, wavpack, mpc or aac; cue for one disc image"},
+                  {{"to", "FORMAT", "wav, mp3, wma, ogg, ape, flac, wavpack, mpc, aac or opus; cue for one disc image"},
                    {"out", "DIR", "write the outputs into DIR rather than the settings' output folder"},
                    {"split", "T1,T2,...", "cut each file at these times (seconds or hh:mm:ss) into Track1, ..."},
                    {"select", "A-B", "keep only the stretch from A to B seconds"},
                    {"except", "A-B", "keep all but the stretch from A to B seconds"},
                    {"jobs", "N", "convert N files at once, 1 to 64 (the setting spinjobs)"},
                    {"verify", "", "check each lossless output against its source (the setting cverify)"},
+                   {"pattern", "PATTERN",
+                    "name the outputs by PATTERN, e.g. '<artist>/<album>/<track> - <title>' (epattern)"},
+                   {"replaygain", "", "write ReplayGain track and album gains (the setting creplaygain)"},
+                   {"update", "", "convert only what has no output newer than itself (the setting cupdate)"},
                    kSetOption}});
   defs.push_back({"info", "FILE", "print the stream, tags, information and tag target of a file",
                   "Prints one \"field: value\" line for each property of FILE's stream, each field of its\n"

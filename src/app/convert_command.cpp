@@ -1,7 +1,6 @@
 #include <atomic>
 #include <filesystem>
 #include <iostream>
-#include <map>
 
 #include "app/commands.h"
 #include "app/path_check.h"
@@ -79,18 +78,16 @@ bool convertCuts(session::Session& session, TerminalProgress& progress, const Cu
 }  // namespace
 
 int convertCommand(const CommandLine& line) {
-  static const std::map<std::string, OutputFormat> kFormats = {
-      {"wav", OutputFormat::Wav}, {"mp3", OutputFormat::Mp3},         {"wma", OutputFormat::Wma},
-      {"ogg", OutputFormat::Ogg}, {"ape", OutputFormat::Ape},         {"flac", OutputFormat::Flac},
-      {"wavpack", OutputFormat::WavPack}, {"mpc", OutputFormat::Mpc}, {"aac", OutputFormat::Aac}};
   const CommandDef& command = line.command();
   const auto to = line.value("to");
   if (!to) return usageError("convert needs --to FORMAT", &command);
   const bool toCue = *to == "cue";  // the disc image with its sheet, as the CUE page says
-  const auto format = kFormats.find(*to);
-  if (!toCue && format == kFormats.end())
-    return usageError("--to takes wav, mp3, wma, ogg, ape, flac, wavpack, mpc, aac or cue, not '" + *to + "'",
-                      &command);
+  const auto format = convert::formatNamed(*to);
+  if (!toCue && !format) {
+    std::string names;
+    for (const auto& f : convert::kFormatNames) names += std::string(f.cliName) + ", ";
+    return usageError("--to takes " + names + "or cue, not '" + *to + "'", &command);
+  }
 
   Cut cut;
   const size_t cuts = line.values("split").size() + line.values("select").size() + line.values("except").size();
@@ -130,6 +127,13 @@ int convertCommand(const CommandLine& line) {
       return usageError("--jobs " + *jobs + ": " + *problem, &command);
   }
   if (line.isSet("verify")) settings.setCheck("cverify", true);
+  if (const auto pattern = line.value("pattern")) {
+    if (pattern->empty() || !settings.setText("epattern", *pattern))
+      return usageError("--pattern takes a pattern of at most 255 characters on one line", &command);
+    settings.setList("namecom", 2);
+  }
+  if (line.isSet("replaygain")) settings.setCheck("creplaygain", true);
+  if (line.isSet("update")) settings.setCheck("cupdate", true);
 
   const CheckedPaths paths = checkPaths(line.operands(), std::cerr);
   session.addPaths(paths.usable);
@@ -149,12 +153,16 @@ int convertCommand(const CommandLine& line) {
     printOutputs(converter);
     allDone = rows > 0 && converter.failures() == 0 && !converter.outputs().empty();
   } else if (!cut.split && !cut.stretch) {
-    converter.ConvertChecked(format->second);
+    converter.ConvertChecked(*format);
     progress.endLine();
     printOutputs(converter);
-    allDone = rows > 0 && converter.failures() == 0 && static_cast<int>(converter.outputs().size()) == rows;
+    const int upToDate = converter.upToDateCount();
+    if (settings.check("cupdate"))
+      std::cerr << converter.outputs().size() << " converted, " << upToDate << " up to date\n";
+    allDone = rows > 0 && converter.failures() == 0 &&
+              static_cast<int>(converter.outputs().size()) + upToDate == rows;
   } else {
-    allDone = convertCuts(session, progress, cut, format->second);
+    allDone = convertCuts(session, progress, cut, *format);
   }
   running = nullptr;
   if (signals.received()) {

@@ -104,6 +104,12 @@ std::string commandLine(const FlacOptions& o, const std::string& folder, const s
          " -";
 }
 
+std::string commandLine(const OpusOptions& o, const std::string& folder, const std::string& out) {
+  static constexpr const char* kModes[] = {" --vbr", " --cvbr", " --hard-cbr"};
+  return program(folder, "opusenc") + " --quiet --bitrate " + std::to_string(o.kbps) + kModes[static_cast<int>(o.mode)] +
+         " --comp " + std::to_string(o.complexity) + " - " + quoted(out);
+}
+
 std::string commandLineFor(const EncoderOptions& options, const std::string& folder, const std::string& out) {
   return std::visit(
       [&](const auto& o) -> std::string {

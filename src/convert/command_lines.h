@@ -17,6 +17,7 @@ std::string commandLine(const MpcOptions& o, const std::string& programFolder, c
 std::string commandLine(const AacOptions& o, const std::string& programFolder, const std::string& out);
 std::string commandLine(const ApeOptions& o, const std::string& programFolder, const std::string& out);
 std::string commandLine(const FlacOptions& o, const std::string& programFolder, const std::string& out);
+std::string commandLine(const OpusOptions& o, const std::string& programFolder, const std::string& out);
 
 // The command line for the encoder of `options`, or empty for WAV and WMA
 // (written by us).

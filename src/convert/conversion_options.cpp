@@ -1,5 +1,7 @@
 #include "convert/conversion_options.h"
 
+#include <string>
+
 #include "convert/naming.h"
 #include "settings/settings_model.h"
 
@@ -12,21 +14,10 @@ std::optional<int> sliderIf(const settings::SettingsModel& s, const char* box, c
 }
 
 OutputLayout readLayout(const settings::SettingsModel& s, OutputFormat format, OutputLayout layout) {
-  struct Page {
-    const char* rate;
-    const char* bits;
-    const char* channels;
-  };
-  static constexpr Page kPages[] = {
-      {"wavsamplecom", "wavbitcom", "wavchannelcom"}, {"mp3samplecom", "mp3bitcom", "mp3channelcom"},
-      {"wmasamplecom", "wmabitcom", "wmachannelcom"}, {"oggsamplecom", "oggbitcom", "oggchannelcom"},
-      {"apesamplecom", "apebitcom", "apechannelcom"}, {"flacsamplecom", "flacbitcom", "flacchannelcom"},
-      {"wpsamplecom", "wpbitcom", "wpchannelcom"},    {"mpcsamplecom", "mpcbitcom", "mpcchannelcom"},
-      {"aacsamplecom", "aacbitcom", "aacchannelcom"}};
-  const Page& p = kPages[formatNumber(format) - 1];
-  layout.rate = s.selectedValue(p.rate).value_or(layout.rate);
-  layout.bits = s.selectedValue(p.bits).value_or(layout.bits);
-  const int ch = s.list(p.channels);
+  const std::string prefix(namesOf(format).pagePrefix);
+  layout.rate = s.selectedValue(prefix + "samplecom").value_or(layout.rate);
+  layout.bits = s.selectedValue(prefix + "bitcom").value_or(layout.bits);
+  const int ch = s.list(prefix + "channelcom");
   if (ch < 0) return layout;
   // The MP3 page lists channel modes (mono last), the WavPack page its joint
   // stereo choices (mono first); the others list mono and stereo.
@@ -104,6 +95,15 @@ AacOptions readAac(const settings::SettingsModel& s) {
   return o;
 }
 
+OpusOptions readOpus(const settings::SettingsModel& s) {
+  OpusOptions o;
+  o.kbps = s.slider("baropusbitrate");
+  if (s.check("copuscvbr")) o.mode = OpusOptions::Mode::ConstrainedVbr;
+  if (s.check("copuscbr")) o.mode = OpusOptions::Mode::Cbr;
+  o.complexity = s.slider("baropuscomplexity");
+  return o;
+}
+
 EncoderOptions readEncoder(const settings::SettingsModel& s, OutputFormat format) {
   switch (format) {
     case OutputFormat::Wav: return WavOptions{};
@@ -116,6 +116,7 @@ EncoderOptions readEncoder(const settings::SettingsModel& s, OutputFormat format
     case OutputFormat::WavPack: return readWavPack(s);
     case OutputFormat::Mpc: return readMpc(s);
     case OutputFormat::Aac: return readAac(s);
+    case OutputFormat::Opus: return readOpus(s);
   }
   return WavOptions{};
 }
@@ -130,6 +131,9 @@ ConversionOptions readConversionOptions(const settings::SettingsModel& s, Output
   o.encoder = readEncoder(s, format);
   o.extension = formatExtension(format, s.list("mpcformatcom"), s.list("aacformatcom"));
   o.verify = s.check("cverify") && isLossless(o);
+  o.coverArt = s.check("ccover");
+  o.coverMaxSide = s.number("spincoversize");
+  o.replayGain = s.check("creplaygain");
   return o;
 }
 

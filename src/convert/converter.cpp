@@ -1,5 +1,7 @@
 #include "convert/converter.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,9 +17,11 @@
 #include "convert/command_lines.h"
 #include "convert/conversion_options.h"
 #include "convert/conversion_parts.h"
+#include "convert/cover_art.h"
 #include "convert/naming.h"
 #include "convert/output_verifier.h"
 #include "convert/sample_path.h"
+#include "formats/file_rewrite.h"
 #include "shell/decoders.h"
 #include "shell/folders.h"
 #include "shell/list_texts.h"
@@ -25,14 +29,41 @@
 namespace sondrel::convert {
 namespace {
 
-const char* encoderName(OutputFormat format) {
-  static constexpr const char* kNames[] = {"WAVE", "MP3", "WMA", "OGG", "", "FLAC", "WavPack", "MPC", "AAC/MP4"};
-  return kNames[formatNumber(format) - 1];
-}
-
 bool fileExists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
+}
+
+// The name less its extension (its last full stop and what follows).
+std::string stemOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+bool later(const timespec& a, const timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// Whether a tag library's edit left the audio of a file whole: FFmpeg finds
+// its packets to the same last one. (An ADTS stream has no length of its
+// own: FFmpeg reads a tag behind it as one more packet, so the last packet
+// may start where the old last one ended.)
+bool sameAudio(const audio::MediaLength& before, const std::string& path) {
+  const audio::MediaLength after = audio::measureMediaLength(path);
+  constexpr double kTick = 1e-6;
+  return before.ok && after.ok && after.atLeast >= before.atLeast - kTick && after.atLeast <= before.atMost + kTick;
+}
+
+// Whether some folder on the way to `path`, below `base`, is not a folder.
+bool folderBlocked(const std::string& base, const std::string& path) {
+  for (size_t at = path.find('/', base.size()); at != std::string::npos; at = path.find('/', at + 1)) {
+    struct stat st {};
+    if (::stat(path.substr(0, at).c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -43,9 +74,7 @@ bool makeFolder(const std::string& folder) {
 }
 
 std::string batchCaption(OutputFormat format) {
-  static constexpr const char* kKinds[] = {"WAV", "MP3", "WMA", "OGG", "APE", "FLAC", "WavPack", "MPC",
-                                           "AAC/MP4/M4A/M4B"};
-  return std::string("Convert Audio Files to ") + kKinds[formatNumber(format) - 1] + " Files";
+  return "Convert Audio Files to " + std::string(namesOf(format).batchKind) + " Files";
 }
 
 namespace {
@@ -105,19 +134,162 @@ Converter::Converter(const audio::Engine& engine, const settings::SettingsModel&
       outputFolder_(settings.text("efolder")) {}
 
 std::string Converter::OutputFileName(const std::string& source, const std::string& extension, int plannedBefore,
-                                      const std::function<bool(const std::string&)>& alsoTaken) {
+                                      const std::function<bool(const std::string&)>& alsoTaken,
+                                      const std::string* patternPath) {
   outputFolder_ = shell::AddSlash(outputFolder_);
   if (extension.empty()) return {};
   const bool overwrite = settings_.check("coverwrite");
   const auto taken = [&](const std::string& path) {
     return claims_.taken(path, overwrite) || (alsoTaken && alsoTaken(path));
   };
-  std::string result = UniqueOutputName(outputFolder_, source, extension, convertedCount_ + plannedBefore, overwrite,
-                                        settings_.list("namecom") == 1, taken);
-  if (!makeFolder(outputFolder_))
-    throw ConversionError("Cannot create " + outputFolder_, ConversionError::Scope::Batch);
+  std::string result;
+  if (patternPath) {
+    // The folders first: a name below a folder that cannot be made is no name.
+    if (!makeFolder(outputFolder_))
+      throw ConversionError("Cannot create " + outputFolder_, ConversionError::Scope::Batch);
+    makeSubFolders(outputFolder_ + *patternPath);
+    result = UniquePatternName(outputFolder_, *patternPath, extension,
+                               [&](const std::string& path) { return taken(path) || path == source; });
+  } else {
+    result = UniqueOutputName(outputFolder_, source, extension, convertedCount_ + plannedBefore, overwrite,
+                              settings_.list("namecom") == 1, taken);
+    if (!makeFolder(outputFolder_))
+      throw ConversionError("Cannot create " + outputFolder_, ConversionError::Scope::Batch);
+  }
   claims_.claim(result);
   return result;
+}
+
+void Converter::makeSubFolders(const std::string& path) const {
+  // Each level is made on its own: one that exists is used when it is a
+  // folder (or a link to one), and fails the file when it is anything else.
+  for (size_t at = path.find('/', outputFolder_.size()); at != std::string::npos; at = path.find('/', at + 1)) {
+    const std::string folder = path.substr(0, at);
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+      throw ConversionError("Cannot create " + folder + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      throw ConversionError("Cannot create the folder " + folder + ": a file of that name is in the way");
+  }
+}
+
+std::string Converter::patternPathOf(const shell::FileRow& row, const std::string& source,
+                                     const std::string& pattern) const {
+  NamingFields fields = namingFields ? namingFields(*row.item, row.caption) : NamingFields{};
+  fields.fileName = stemOf(source);
+  // The source's place below the folder it came with, so a tree is mirrored.
+  const std::string& base = row.item->baseFolder;
+  if (!base.empty()) {
+    const std::filesystem::path relative =
+        std::filesystem::path(row.item->fileName).parent_path().lexically_relative(std::filesystem::path(base));
+    const std::string text = relative.generic_string();
+    if (!text.empty() && text != "." && text.rfind("..", 0) != 0) fields.folder = text;
+  }
+  return expandPattern(pattern, fields);
+}
+
+std::string Converter::patternPreview(int rowIndex, const std::string& pattern, OutputFormat format) const {
+  if (rowIndex < 0 || rowIndex >= list_.rowCount() || !list_.row(rowIndex).item) return {};
+  const shell::FileRow& row = list_.row(rowIndex);
+  const std::string source =
+      row.item->rowKind == shell::RowKind::CueTrack ? ReplaceBadChars(row.caption) : row.item->fileName;
+  return patternPathOf(row, source, pattern) +
+         formatExtension(format, settings_.list("mpcformatcom"), settings_.list("aacformatcom"));
+}
+
+std::string Converter::albumOf(const shell::TAudioItem& item) const {
+  if (item.cueSheet >= 0 && sheetFileOf)
+    if (const std::string sheet = sheetFileOf(item); !sheet.empty()) return "sheet:" + sheet;
+  return "folder:" + std::filesystem::path(item.fileName).parent_path().string();
+}
+
+void Converter::planBatch(OutputFormat format) {
+  const bool update = settings_.check("cupdate");
+  const bool gain = settings_.check("creplaygain");
+  if (update) {
+    outputFolder_ = shell::AddSlash(outputFolder_);
+    const std::string extension = readConversionOptions(settings_, format, layout_).extension;
+    const int rule = settings_.list("namecom");
+    const std::string pattern = settings_.text("epattern");
+    // The names every row would get, in list order as the batch gives them;
+    // a file standing at a row's name is its earlier output, not a stranger.
+    std::set<std::string> planned;
+    const auto taken = [&](const std::string& path) { return planned.count(path) > 0 || claims_.taken(path, true); };
+    std::set<std::string> staleAlbums;
+    for (int i = 0; i < list_.rowCount(); ++i) {
+      const shell::FileRow& row = list_.row(i);
+      if (!row.checked || !row.item || extension.empty() || !fileExists(row.item->fileName)) continue;
+      const shell::TAudioItem& item = *row.item;
+      const std::string source = item.rowKind == shell::RowKind::CueTrack ? ReplaceBadChars(row.caption) : item.fileName;
+      RowPlan plan;
+      if (rule == 2) {
+        const std::string relative = patternPathOf(row, source, pattern);
+        // A file in the way of a sub-folder fails the row when it is converted.
+        plan.output = folderBlocked(outputFolder_, outputFolder_ + relative)
+                          ? outputFolder_ + relative + extension
+                          : UniquePatternName(outputFolder_, relative, extension,
+                                              [&](const std::string& path) { return taken(path) || path == source; });
+      } else {
+        plan.output = UniqueOutputName(outputFolder_, source, extension,
+                                       convertedCount_ + static_cast<int>(planned.size()), true, rule == 1, taken);
+      }
+      planned.insert(plan.output);
+      // Newer than its source (and than the sheet it was read from): up to date.
+      struct stat out {}, in {};
+      plan.upToDate = ::stat(plan.output.c_str(), &out) == 0 && S_ISREG(out.st_mode) &&
+                      ::stat(item.fileName.c_str(), &in) == 0 && later(out.st_mtim, in.st_mtim);
+      if (plan.upToDate && sheetFileOf)
+        if (const std::string sheet = sheetFileOf(item); !sheet.empty())
+          plan.upToDate = ::stat(sheet.c_str(), &in) == 0 && later(out.st_mtim, in.st_mtim);
+      if (!plan.upToDate) staleAlbums.insert(albumOf(item));
+      plans_[&item] = std::move(plan);
+    }
+    // An album gain covers every track: an album with one track to convert
+    // is converted whole.
+    if (gain)
+      for (auto& [item, plan] : plans_)
+        if (staleAlbums.count(albumOf(*item))) plan.upToDate = false;
+  }
+  std::map<std::string, int> tracks;
+  if (gain) {
+    for (int i = 0; i < list_.rowCount(); ++i) {
+      const shell::FileRow& row = list_.row(i);
+      if (!row.checked || !row.item) continue;
+      const auto plan = plans_.find(row.item.get());
+      if (plan == plans_.end() || !plan->second.upToDate) ++tracks[albumOf(*row.item)];
+    }
+  }
+  albums_.begin(std::move(tracks));
+}
+
+void Converter::skipUpToDate() {
+  ++upToDate_;
+  progressBase_ += 100;
+  progress_.setTotalProgress(progressBase_);
+}
+
+void Converter::rowFailed(const shell::TAudioItem& item) { albums_.dropTrack(albumOf(item)); }
+
+void Converter::writeAlbumGain(const std::string& album, const formats::Gain& gain, const std::string& except) {
+  formats::TagExtras extras;
+  extras.album = gain;
+  for (const auto& [path, length] : albums_.outputsOf(album)) {
+    if (path == except) continue;
+    // These files carry their names already: each is replaced whole or not
+    // at all, and only when the edit left its audio as it was.
+    std::string copyPath, why;
+    const bool ok = formats::editCopyThenReplace(
+        path,
+        [&](const std::string& copy) {
+          copyPath = copy;
+          return formats::writeTagExtras(copy, extras, path).empty();
+        },
+        [&](formats::InputFile&, formats::InputFile&) { return sameAudio(length, copyPath); }, &why);
+    if (!ok) {
+      port_.showError("Could not save the album gain to " + path + (why.empty() ? "" : ": " + why));
+      ++failures_;
+    }
+  }
 }
 
 std::string Converter::sheetPath(const std::string& wanted) {
@@ -162,6 +334,7 @@ void Converter::failed(const ConversionError& error) {
 
 void Converter::clearResults() {
   failures_ = 0;
+  upToDate_ = 0;
   outputs_.clear();
   outputRows_.clear();
   verifiedOutputs_.clear();
@@ -214,6 +387,16 @@ bool Converter::ConvertChecked(OutputFormat format) {
   if (!hasRowsToConvert()) return false;
   if (!beginCommand(format, list_.checkedCount() * 100, batchCaption(format))) return false;
   meterCheckedRows();
+  planBatch(format);
+  // What an update left alone is said where the file names were shown.
+  struct UpdateSummary {
+    Converter& c;
+    ~UpdateSummary() {
+      if (c.settings_.check("cupdate"))
+        c.progress_.setFileLabel(std::to_string(c.convertedCount_) + " converted, " + std::to_string(c.upToDate_) +
+                                 " up to date");
+    }
+  } summary{*this};
   if (const int jobs = settings_.number("spinjobs"); jobs > 1 && list_.checkedCount() > 1) {
     ConvertCheckedAtOnce(format, jobs);
     return true;
@@ -231,6 +414,12 @@ bool Converter::ConvertChecked(OutputFormat format) {
     meterFile_ = file;
     try {
       const PreparedRow prepared = prepareRow(row, format);
+      if (prepared.upToDate) {
+        skipUpToDate();
+        meter_.finish(file);
+        tellBatch(true);
+        continue;
+      }
       showFile(row.item->fileName);
       ConvertFile(i, prepared.output, prepared.options);
       meter_.finish(file);
@@ -239,6 +428,7 @@ bool Converter::ConvertChecked(OutputFormat format) {
       meter_.finish(file);
       tellBatch(true);
       failed(e);
+      if (i < list_.rowCount() && list_.row(i).item) rowFailed(*list_.row(i).item);
       if (e.endsBatch()) {
         // The batch is over: the status bar must not go on saying "Converting".
         port_.setStatus(0, e.what());
@@ -255,8 +445,25 @@ Converter::PreparedRow Converter::prepareRow(const shell::FileRow& row, OutputFo
   // The settings are read once per file: a change made while a batch runs
   // applies from the next file on.
   PreparedRow prepared{readConversionOptions(settings_, format, layout_), {}};
+  if (const auto plan = plans_.find(row.item.get()); plan != plans_.end()) {
+    // Named when the batch was planned. A stale output is replaced where it
+    // stands, whatever "Always overwrite" says: that is what updating is.
+    prepared.output = plan->second.output;
+    prepared.upToDate = plan->second.upToDate;
+    claims_.claim(prepared.output);
+    if (!prepared.upToDate) {
+      makeSubFolders(prepared.output);
+      replaceable_.insert(prepared.output);
+    }
+    return prepared;
+  }
   const std::string source = row.item->rowKind == shell::RowKind::CueTrack ? ReplaceBadChars(row.caption) : path;
-  prepared.output = OutputFileName(source, prepared.options.extension, plannedBefore);
+  if (settings_.list("namecom") == 2) {
+    const std::string pattern = patternPathOf(row, source, settings_.text("epattern"));
+    prepared.output = OutputFileName(source, prepared.options.extension, plannedBefore, {}, &pattern);
+  } else {
+    prepared.output = OutputFileName(source, prepared.options.extension, plannedBefore);
+  }
   return prepared;
 }
 
@@ -279,6 +486,9 @@ bool Converter::beginCommand(OutputFormat format, int totalMaximum, const std::s
   progressBase_ = 0;
   cancelRequested_ = false;
   clearResults();
+  plans_.clear();
+  replaceable_.clear();
+  albums_.begin({});
   // Within one run of several commands, what the earlier ones wrote stays taken.
   if (!runStarted_) {
     claims_.reset();
@@ -296,9 +506,7 @@ void Converter::ConvertPart(int rowIndex, double startSeconds, double endSeconds
   clearResults();
   if (rowIndex < 0 || rowIndex >= list_.rowCount() || !list_.row(rowIndex).item) return;
   if (!(endSeconds > startSeconds) || startSeconds < 0) return;
-  static constexpr const char* kKinds[] = {"WAV", "MP3", "WMA", "OGG", "APE", "FLAC", "WavPack", "MPC", "AAC/MP4"};
-  if (!beginCommand(format, 100, std::string("Convert Audio Files to ") + kKinds[formatNumber(format) - 1] + " Files"))
-    return;
+  if (!beginCommand(format, 100, "Convert Audio Files to " + std::string(namesOf(format).partKind) + " Files")) return;
   const shell::FileRow& row = list_.row(rowIndex);
   const double whole = rowSeconds(*row.item);
   const double selected = std::min(endSeconds, whole > 0 ? whole : endSeconds) - startSeconds;
@@ -452,7 +660,7 @@ std::unique_ptr<OutputWriter> Converter::startWriter(audio::Stream& feed, const 
   }
   if (!writer) {
     // The design's words, then what exactly could not be used.
-    std::string message = std::string("Couldn't use") + encoderName(options.format) + " Encoder";
+    std::string message = "Couldn't use" + std::string(namesOf(options.format).encoderName) + " Encoder";
     if (!whyNot.empty()) message += ": " + whyNot;
     throw ConversionError(message);
   }
@@ -487,8 +695,8 @@ int64_t Converter::pump(audio::Stream& feed, OutputWriter& writer, const Source&
   return delivered;
 }
 
-void Converter::finishOutput(audio::Stream& feed, std::unique_ptr<OutputWriter> writer, int64_t fedBytes,
-                             const PendingOutput& file) const {
+audio::MediaLength Converter::finishOutput(audio::Stream& feed, std::unique_ptr<OutputWriter> writer,
+                                           int64_t fedBytes, const PendingOutput& file) const {
   const std::string& writePath = file.path();
   const std::string& outputPath = file.finalPath();
   // A writer that cannot finish its file (a full disk, an encoder that fails
@@ -502,7 +710,7 @@ void Converter::finishOutput(audio::Stream& feed, std::unique_ptr<OutputWriter> 
   if (cancelRequested_) {
     // A cancelled file keeps what it holds, as short as it is.
     if (!std::filesystem::exists(writePath, ec)) throw ConversionError(outputPath + ": the encoder wrote no file");
-    return;
+    return {};
   }
   // The encoder said it succeeded; the file must say so too.
   const auto size = std::filesystem::file_size(writePath, ec);
@@ -520,6 +728,7 @@ void Converter::finishOutput(audio::Stream& feed, std::unique_ptr<OutputWriter> 
                   fed > length.atMost ? length.atMost : length.atLeast, fed);
     throw ConversionError(outputPath + text);
   }
+  return length;
 }
 
 void Converter::ConvertFile(int rowIndex, const std::string& outputPath, const ConversionOptions& options,
@@ -571,14 +780,19 @@ Converter::WrittenOutput Converter::convertAudio(const shell::TAudioItem& item, 
 
   // Written under a temporary name: whatever goes wrong from here on, the
   // output's real name never holds a broken file, and the temporary one goes.
-  WrittenOutput written{PendingOutput(outputPath), false, {}};
+  WrittenOutput written{PendingOutput(outputPath), false, {}, {}, {}, {}};
   const std::string& writePath = written.file.path();
   std::unique_ptr<OutputWriter> writer = startWriter(*feed, options, writePath);
   const auto verifier = OutputVerifier::watch(*feed, options);
+  const bool tagged = !cut || cut->tagged;
+  // The loudness of what the encoder gets, effects and all, as it goes by.
+  if (options.replayGain && tagged) written.loudness = LoudnessMeter::watch(*feed);
   if (attachEffects) attachEffects(*feed);
   const int64_t fed = pump(*feed, *writer, source, item.fileName, written.file, progress);
-  finishOutput(*feed, std::move(writer), fed, written.file);
+  written.length = finishOutput(*feed, std::move(writer), fed, written.file);
   feed.reset();
+  // Found here, on the file's own thread, rather than where files are recorded one after another.
+  if (options.coverArt && tagged) written.cover = coverFor(item.fileName, options.coverMaxSide);
   if (verifier && !cancelRequested_) {
     written.verified = verifier->matches(writePath);
     if (!written.verified) written.verifyFailure = "Verify failed: " + outputPath;
@@ -593,7 +807,7 @@ void Converter::commitOutput(PendingOutput& file) {
   const bool overwrite = settings_.check("coverwrite");
   for (;;) {
     std::string error;
-    switch (file.commit(overwrite, error)) {
+    switch (file.commit(overwrite || replaceable_.count(file.finalPath()) > 0, error)) {
       case PendingOutput::Commit::Done: return;
       case PendingOutput::Commit::Failed: throw ConversionError("Cannot write " + file.finalPath() + ": " + error);
       case PendingOutput::Commit::NameTaken: {
@@ -614,19 +828,48 @@ void Converter::commitOutput(PendingOutput& file) {
 void Converter::recordOutput(int rowIndex, const shell::TAudioItem& item, const std::string& caption,
                              WrittenOutput& written, OutputFormat format, const Cut* cut) {
   PendingOutput& file = written.file;
+  const bool tagged = (!cut || cut->tagged) && written.verifyFailure.empty();
   // The tags go in while the file is still under its temporary name, so that
   // under its real name it is complete from the first moment.
   std::string tagFailure;
-  if (transferTags && (!cut || cut->tagged) && written.verifyFailure.empty())
+  if (transferTags && tagged)
     tagFailure = replaced(transferTags(format, item, caption, file.path()), file.path(), file.finalPath());
+  // The cover and the gains after the six fields, which some tag writers
+  // rebuild from nothing. A cancelled file's loudness is its own; an album
+  // with a file cut short is not whole.
+  // WAV outputs hold no tags: no cover, no gains, no album to rewrite.
+  const bool holdsTags = format != OutputFormat::Wav;
+  const std::string album = !cut && holdsTags ? albumOf(item) : std::string();
+  formats::TagExtras extras;
+  if (tagged && holdsTags) {
+    extras.cover = std::move(written.cover);
+    if (written.loudness) {
+      extras.track = written.loudness->trackGain();
+      if (!album.empty() && !cancelRequested_) extras.album = albums_.addTrack(album, written.loudness);
+    }
+    if (extras.cover || extras.track || extras.album) {
+      if (const std::string failure = formats::writeTagExtras(file.path(), extras); !failure.empty()) {
+        if (tagFailure.empty()) tagFailure = replaced(failure, file.path(), file.finalPath());
+      } else if (written.length.ok && !sameAudio(written.length, file.path())) {
+        // The file is still ours: a write that cut into its audio fails it.
+        if (!album.empty()) albums_.dropTrack(album);
+        throw ConversionError(file.finalPath() + ": writing the cover art and gains damaged the file");
+      }
+    }
+  }
+  if (!album.empty() && (cancelRequested_ || !written.verifyFailure.empty())) albums_.dropTrack(album);
   commitOutput(file);
   if (!written.verifyFailure.empty()) throw ConversionError(written.verifyFailure);
   outputs_.push_back(file.finalPath());
   if (written.verified) verifiedOutputs_.push_back(file.finalPath());
   outputRows_.push_back(rowIndex);
+  if (!album.empty()) {
+    albums_.addOutput(album, file.finalPath(), written.length);
+    if (extras.album) writeAlbumGain(album, *extras.album, file.finalPath());
+  }
   if (!cut || cut->counted) {
     ++convertedCount_;
-    progressBase_ = convertedCount_ * 100;
+    progressBase_ = (convertedCount_ + upToDate_) * 100;
     progress_.setTotalProgress(progressBase_);
   }
   if (!tagFailure.empty()) {

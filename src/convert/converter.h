@@ -6,18 +6,23 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "audio/engine.h"
+#include "audio/media_length.h"
 #include "audio/stream.h"
 #include "convert/batch_meter.h"
 #include "convert/cue_sheet_writer.h"
 #include "convert/encoder_options.h"
+#include "convert/loudness_meter.h"
 #include "convert/output_claims.h"
+#include "convert/output_pattern.h"
 #include "convert/pending_output.h"
+#include "formats/tag_extras.h"
 #include "formats/tag_summary.h"
 #include "convert/progress_view.h"
 #include "settings/settings_model.h"
@@ -114,9 +119,18 @@ class Converter {
     bool verified = false;
     // Set when the lossless check failed: the file is kept for inspection.
     std::string verifyFailure;
+    // Found while the file was made, written with its tags.
+    std::optional<formats::Picture> cover;
+    std::shared_ptr<LoudnessMeter> loudness;
+    // What the check found in the file before its tags: tags written after
+    // must leave exactly as much audio.
+    audio::MediaLength length;
   };
 
   int convertedCount() const { return convertedCount_; }
+  // Rows of the last batch left alone because their output was newer than
+  // their source ("Only convert what is new").
+  int upToDateCount() const { return upToDate_; }
   const std::vector<std::string>& outputs() const { return outputs_; }
   // The list row of each output, in the same order.
   const std::vector<int>& outputRows() const { return outputRows_; }
@@ -146,6 +160,14 @@ class Converter {
   // The disc of the cue sheet a row came from, for the header of the sheets
   // written of it; unset or empty, the header keeps its placeholders.
   std::function<SheetDisc(const shell::TAudioItem& row)> rowDisc;
+  // The tags a naming pattern puts into a row's output path (the name and
+  // folder parts are the converter's own).
+  std::function<NamingFields(const shell::TAudioItem& row, const std::string& caption)> namingFields;
+
+  // Where `pattern` would put the output of `row` in `format`, relative to
+  // the output folder, before any "_1" a taken name would get: what the
+  // options window shows under the pattern. Empty for no such row.
+  std::string patternPreview(int row, const std::string& pattern, OutputFormat format) const;
 
  private:
   struct Source;
@@ -170,7 +192,14 @@ class Converter {
   // output of the command takes it. `alsoTaken` rules out names for a reason
   // of the caller's (a disc image whose sheet would replace a source).
   std::string OutputFileName(const std::string& source, const std::string& extension, int plannedBefore = 0,
-                             const std::function<bool(const std::string&)>& alsoTaken = {});
+                             const std::function<bool(const std::string&)>& alsoTaken = {},
+                             const std::string* patternPath = nullptr);
+  // The path the naming pattern gives a row, relative to the output folder,
+  // without extension; empty when the pattern rule is not chosen.
+  std::string patternPathOf(const shell::FileRow& row, const std::string& source, const std::string& pattern) const;
+  // Makes the sub-folders of `path` below the output folder; a name taken by
+  // anything but a folder fails the file.
+  void makeSubFolders(const std::string& path) const;
   // The path of a sheet the command writes: `wanted`, or with "_1", "_2"...
   // when that is a file of the list or one this command wrote; claimed.
   std::string sheetPath(const std::string& wanted);
@@ -201,7 +230,26 @@ class Converter {
   struct PreparedRow {
     ConversionOptions options;
     std::string output;
+    // Its output is newer than its source: nothing to do.
+    bool upToDate = false;
   };
+  // What a batch knows of each row before its first file, with "Only convert
+  // what is new": the output's name, and whether it is up to date.
+  struct RowPlan {
+    std::string output;
+    bool upToDate = false;
+  };
+  // Plans the update and counts the tracks of each album for its gain.
+  void planBatch(OutputFormat format);
+  // The album a row belongs to for its album gain: its cue sheet, or its folder.
+  std::string albumOf(const shell::TAudioItem& item) const;
+  // A row up to date: counted, and its share of the total bar is done.
+  void skipUpToDate();
+  // A row of the batch failed: its album is not whole.
+  void rowFailed(const shell::TAudioItem& item);
+  // The album gain into the outputs of `album` written before `except`,
+  // each rewritten whole or not at all.
+  void writeAlbumGain(const std::string& album, const formats::Gain& gain, const std::string& except);
   // The steps before a row is converted: its file must still exist, the
   // settings are read for it and its output is named.
   PreparedRow prepareRow(const shell::FileRow& row, OutputFormat format, int plannedBefore = 0);
@@ -223,8 +271,9 @@ class Converter {
   int64_t pump(audio::Stream& feed, OutputWriter& writer, const Source& source, const std::string& path,
                const PendingOutput& file, const BlockProgress& progress) const;
   // Completes the writer's file and checks it; throws when either fails.
-  void finishOutput(audio::Stream& feed, std::unique_ptr<OutputWriter> writer, int64_t fedBytes,
-                    const PendingOutput& file) const;
+  // The length FFmpeg finds in the finished file (nothing for a cancelled one).
+  audio::MediaLength finishOutput(audio::Stream& feed, std::unique_ptr<OutputWriter> writer, int64_t fedBytes,
+                                  const PendingOutput& file) const;
   // Stops the file at once when the command was stopped from outside.
   void throwIfAborted(const std::string& outputPath) const;
   // Every file of the list (and the sheets rows came from) is protected.
@@ -254,6 +303,12 @@ class Converter {
   std::atomic<bool> abortRequested_ = false;
   std::chrono::milliseconds stallLimit_{std::chrono::seconds(60)};
   OutputClaims claims_;
+  // Names an output may take even where a file stands: the stale outputs of
+  // a batch that brings a copy up to date.
+  std::set<std::string> replaceable_;
+  std::map<const shell::TAudioItem*, RowPlan> plans_;
+  AlbumLoudness albums_;
+  int upToDate_ = 0;
   int runDepth_ = 0;
   bool runStarted_ = false;
   int failures_ = 0;

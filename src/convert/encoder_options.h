@@ -72,8 +72,14 @@ struct AacOptions {
   std::optional<int> quality, averageKbps, bandwidth;
 };
 
+struct OpusOptions {
+  int kbps = 128;  // 6..512
+  enum class Mode { Vbr, ConstrainedVbr, Cbr } mode = Mode::Vbr;
+  int complexity = 10;  // 0 (fastest) .. 10 (best)
+};
+
 using EncoderOptions = std::variant<WavOptions, LameOptions, WmaOptions, OggOptions, ApeOptions, FlacOptions,
-                                    WavPackOptions, MpcOptions, AacOptions>;
+                                    WavPackOptions, MpcOptions, AacOptions, OpusOptions>;
 
 // Everything a conversion to one format needs to know.
 struct ConversionOptions {
@@ -84,6 +90,11 @@ struct ConversionOptions {
   // The output is decoded back and compared with what the encoder was fed:
   // asked for, and a lossless output.
   bool verify = false;
+  // The source's cover goes along (its longer side at most this many pixels;
+  // 0 keeps it as it is), and the loudness of what is fed is measured.
+  bool coverArt = false;
+  int coverMaxSide = 0;
+  bool replayGain = false;
 };
 
 }  // namespace sondrel::convert

@@ -39,6 +39,7 @@ std::string formatExtension(OutputFormat format, int mpcFormatIndex, int aacForm
     case OutputFormat::WavPack: return ".wv";
     case OutputFormat::Mpc: return mpcFormatIndex >= 0 && mpcFormatIndex < 3 ? kMpcExt[mpcFormatIndex] : "";
     case OutputFormat::Aac: return aacFormatIndex >= 0 && aacFormatIndex < 4 ? kAacExt[aacFormatIndex] : "";
+    case OutputFormat::Opus: return ".opus";
   }
   return "";
 }
@@ -76,6 +77,15 @@ std::string UniqueOutputName(const std::string& folder, const std::string& sourc
     }
     const bool free = taken ? !taken(result) : overwrite || !exists(result);
     if (free && result != source) return result;
+  }
+}
+
+std::string UniquePatternName(const std::string& folder, const std::string& relative, const std::string& extension,
+                              const std::function<bool(const std::string&)>& taken) {
+  for (long attempt = 0;; ++attempt) {
+    const std::string result =
+        folder + relative + (attempt == 0 ? std::string() : "_" + std::to_string(attempt)) + extension;
+    if (!taken(result)) return result;
   }
 }
 

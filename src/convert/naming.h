@@ -26,6 +26,12 @@ std::string UniqueOutputName(const std::string& folder, const std::string& sourc
                              int trackIndex, bool overwrite, bool trackRule,
                              const std::function<bool(const std::string&)>& taken = {});
 
+// The pattern rule: `folder` + `relative` (an expanded pattern, sub-folders
+// and all) + the extension, stepping "_1", "_2"... on the file's name while
+// `taken` says the path is.
+std::string UniquePatternName(const std::string& folder, const std::string& relative, const std::string& extension,
+                              const std::function<bool(const std::string&)>& taken);
+
 // "mm:ss:ff" with 75 frames a second; minutes are not limited to two digits.
 std::string CueTimeText(double seconds);
 

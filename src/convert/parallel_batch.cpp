@@ -1,6 +1,9 @@
 // The batch with several files converting at once. Everything that names,
 // counts or reports stays on the calling thread and happens in list order;
 // the worker threads only turn a prepared row into its output file.
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -38,9 +41,10 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
   // Names are decided in list order, each seeing the names before it as taken.
   std::vector<std::unique_ptr<Job>> jobs;
   // The meter's file of each job (the checked rows, as the meter has them).
-  const auto meterFileOf = [this](const Job& job) {
-    return static_cast<size_t>(std::find(meterRows_.begin(), meterRows_.end(), job.row) - meterRows_.begin());
+  const auto meterFileOfRow = [this](int row) {
+    return static_cast<size_t>(std::find(meterRows_.begin(), meterRows_.end(), row) - meterRows_.begin());
   };
+  const auto meterFileOf = [&](const Job& job) { return meterFileOfRow(job.row); };
   std::optional<ConversionError> planEnd;
   for (int i = 0; i < list_.rowCount(); ++i) {
     const shell::FileRow& row = list_.row(i);
@@ -49,6 +53,11 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
       // Each name is claimed as it is made, so no two files of the batch get
       // one name, and the track rule numbers on past the files before.
       PreparedRow prepared = prepareRow(row, format, static_cast<int>(jobs.size()));
+      if (prepared.upToDate) {
+        skipUpToDate();
+        meter_.finish(meterFileOfRow(i));
+        continue;
+      }
       layout_ = prepared.options.layout;
       auto job = std::make_unique<Job>();
       job->row = i;
@@ -60,8 +69,18 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
     } catch (const ConversionError& e) {
       // A missing file ends the batch where a run in list order would reach
       // it: the rows before it are still converted.
-      planEnd = e;
-      break;
+      if (e.endsBatch()) {
+        planEnd = e;
+        break;
+      }
+      // A row that cannot be named (a file where its sub-folder should be)
+      // fails in its turn, and the rows after it are converted.
+      auto job = std::make_unique<Job>();
+      job->row = i;
+      job->item = *row.item;
+      job->caption = row.caption;
+      job->error = e;
+      jobs.push_back(std::move(job));
     }
   }
 
@@ -77,8 +96,19 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
     changed.notify_all();
   };
   const auto work = [&] {
+    // A worker and the encoder it starts (which inherits this) want
+    // throughput, not to cut into each other at every page of the pipe
+    // between them: as batch work they take turns by whole time slices, and
+    // the thread of the windows stays first whenever it wakes.
+    sched_param none{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
     for (size_t k; (k = nextJob++) < jobs.size();) {
       Job& job = *jobs[k];
+      if (job.error) {
+        // It failed when it was named.
+        markDone(job);
+        continue;
+      }
       if (cancelRequested_ || batchOver) {
         job.skipped = true;
         markDone(job);
@@ -126,6 +156,7 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
         if (job.skipped) continue;
         if (job.error) {
           failed(*job.error);
+          rowFailed(job.item);
           if (job.error->endsBatch()) port_.setStatus(0, job.error->what());
           continue;
         }
@@ -134,6 +165,7 @@ void Converter::ConvertCheckedAtOnce(OutputFormat format, int jobCount) {
           recordOutput(job.row, job.item, job.caption, *job.written, job.options.format, nullptr);
         } catch (const ConversionError& e) {
           failed(e);
+          rowFailed(job.item);
         }
         job.written.reset();
       }

@@ -1,7 +1,9 @@
 #include "convert/tag_transfer.h"
 
 #include "formats/file_info.h"
+#include "formats/opus_comments.h"
 #include "formats/source_tags.h"
+#include "formats/tag_extras.h"
 #include "formats/tag_writer.h"
 #include "settings/settings_model.h"
 #include "shell/cue_sheet_reader.h"
@@ -28,6 +30,28 @@ formats::FileInfo TagTransfer::BuildFileInfo(const shell::TAudioItem& row, const
   return info;
 }
 
+NamingFields TagTransfer::namingFieldsOf(const shell::TAudioItem& row, const std::string& caption) const {
+  // The values the transfer writes, so that a file's path and its tags agree.
+  formats::TagSummary tags;
+  NamingFields fields;
+  if (row.rowKind == shell::RowKind::CueTrack) {
+    tags = BuildFileInfo(row, caption).tags;
+    if (const shell::CueSheetSlot* sheet = cues_.slot(row.cueSheet)) fields.albumArtist = sheet->discPerformer;
+  } else {
+    tags = formats::readSourceTags(row.fileName).values;
+    const formats::ExtraFields extra = formats::readExtraFields(row.fileName);
+    fields.albumArtist = extra.albumArtist;
+    fields.disc = extra.disc;
+  }
+  fields.artist = tags.artist;
+  fields.album = tags.album;
+  fields.title = tags.title;
+  fields.genre = tags.genre;
+  fields.year = tags.year;
+  fields.track = tags.track;
+  return fields;
+}
+
 std::string TagTransfer::TransferTags(OutputFormat format, const shell::TAudioItem& source, const std::string& caption,
                                       const std::string& outputPath) const {
   if (!settings_.check("ctag")) return {};
@@ -47,6 +71,13 @@ std::string TagTransfer::TransferTags(OutputFormat format, const shell::TAudioIt
     sourceTarget = tags.formatTarget;
   }
   const int number = formatNumber(format);
+  if (format == OutputFormat::Opus) {
+    formats::TagWrite write;
+    write.values = values;
+    if (values.track) write.track = values.track;
+    if (formats::isOpusFile(source.fileName)) write.startFrom = source.fileName;
+    return formats::writeOpusComments(outputPath, write);
+  }
   const int target = formats::transferTarget(number, outputPath);
   if (target == formats::target::kNone) return {};
 

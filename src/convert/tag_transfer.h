@@ -7,6 +7,7 @@
 #include <string>
 
 #include "convert/output_format.h"
+#include "convert/output_pattern.h"
 #include "formats/tag_summary.h"
 
 namespace sondrel::settings {
@@ -37,6 +38,10 @@ class TagTransfer {
   // The fields, track number and tag target of a row as the property window
   // shows them: a cue-sheet track's from its sheet, a file's from its tags.
   formats::FileInfo BuildFileInfo(const shell::TAudioItem& row, const std::string& caption) const;
+
+  // The tags a naming pattern puts into an output path: the values the
+  // transfer writes, the album artist (a cue sheet's performer) and the disc.
+  NamingFields namingFieldsOf(const shell::TAudioItem& row, const std::string& caption) const;
 
  private:
   const settings::SettingsModel& settings_;

@@ -6,6 +6,7 @@
 #include "formats/file_info.h"
 #include "formats/mp4_tags.h"
 #include "formats/open_reader.h"
+#include "formats/tag_extras.h"
 
 namespace sondrel::formats {
 namespace {
@@ -67,6 +68,7 @@ int runInfoCommand(const std::string& path, std::ostream& out) {
     return 1;
   }
   printFileInfo(path, out);
+  out << replayGainText(path);
   return 0;
 }
 

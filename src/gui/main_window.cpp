@@ -64,7 +64,10 @@ QStringList dialogFilters(const char* filter) {
 
 const char* const kConvertActions[] = {"ConverttoWAVE2", "Converttomp32",     "ConverttoWMA2",     "ConverttoOGG2",
                                        "ConverttoAPE1",  "ConverttoFlac1",    "ConverttoWavPack1", "ConverttoMPC1",
-                                       "ConverttoAACMP41", "ConverttoCUE1"};
+                                       "ConverttoAACMP41", "ConverttoCUE1",   "ConverttoOPUS1"};
+// The index of "Convert to CUE" among them; Opus, added later, comes after it.
+constexpr int kCueAction = 9;
+constexpr int kConvertActionCount = 11;
 const char* const kRowActions[] = {"ItemUP1", "ItemDown1", "Property2", "DeleteFile1", "cutaudio2", "SplitAudio2"};
 const char* const kRowButtons[] = {"btndel", "btnplay", "btnprop"};
 // Buttons that play another row of the list: there must be rows.
@@ -361,8 +364,8 @@ void Tfrmmain::buildMenus() {
   QMenu* act = menuBar()->addMenu("&Action");
   const char* captions[] = {"Convert to WAVE",   "Convert to MP3",     "Convert to WMA", "Convert to OGG",
                             "Convert to APE",    "Convert to FLAC",    "Convert to WavPack", "Convert to MPC",
-                            "Convert to AAC/MP4", "Convert to CUE"};
-  for (int i = 0; i < 10; ++i) action(act, kConvertActions[i], captions[i]);
+                            "Convert to AAC/MP4", "Convert to CUE", "Convert to OPUS"};
+  for (int i = 0; i < kConvertActionCount; ++i) action(act, kConvertActions[i], captions[i]);
   act->addSeparator();
   action(act, "cutaudio2", "Cut Audio");
   action(act, "SplitAudio2", "Split Audio");
@@ -382,8 +385,9 @@ void Tfrmmain::buildMenus() {
   help->addSeparator();
   connect(action(help, "About1", "About"), &QAction::triggered, this, &Tfrmmain::About1Click);
 
-  for (int i = 0; i < 9; ++i) {
-    const convert::OutputFormat format = *convert::outputFormatNumbered(i + 1);
+  for (int i = 0; i < kConvertActionCount; ++i) {
+    if (i == kCueAction) continue;
+    const convert::OutputFormat format = *convert::defaultFormatAt(i);
     connect(actions_[kConvertActions[i]], &QAction::triggered, this, [this, format] { convertTo(format); });
   }
   connect(actions_["Convert1"], &QAction::triggered, this, &Tfrmmain::Convert1Click);
@@ -403,7 +407,7 @@ void Tfrmmain::buildMenus() {
   showKey(actions_["SelectAll2"], keyText("SelectAll1"));
   showKey(actions_["Play1"], QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText));
 
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < kConvertActionCount; ++i) {
     const auto popupItems = popupMenu2_->actions();
     for (QAction* item : popupItems)
       if (item->property("format").toInt() == i) connect(item, &QAction::triggered, actions_[kConvertActions[i]], &QAction::trigger);
@@ -440,7 +444,8 @@ void Tfrmmain::buildPopupMenus() {
                                                {4, "Convert to APE"},      {5, "Convert to FLAC"},
                                                {6, "Convert to WavPAck"},  {-1, nullptr},
                                                {7, "Convert to MPC"},      {8, "Convert  to AAC/MP4"},
-                                               {-1, nullptr},              {9, "Convert to CUE"}};
+                                               {-1, nullptr},              {9, "Convert to CUE"},
+                                               {10, "Convert to OPUS"}};
   for (const auto& [format, caption] : items) {
     if (!caption) {
       popupMenu2_->addSeparator();
@@ -900,14 +905,29 @@ void Tfrmmain::ConverttoCUE1Click() {
 }
 
 void Tfrmmain::Convert1Click() {
-  // The default-format list holds the nine formats, then "Cue".
+  // The default-format list holds the nine formats, "Cue", then Opus.
   const int index = settings().list("cdefaultformatcom");
-  if (const auto format = convert::outputFormatNumbered(index + 1)) convertTo(*format);
-  else if (index == 9) actions_["ConverttoCUE1"]->trigger();
+  if (const auto format = convert::defaultFormatAt(index)) convertTo(*format);
+  else if (index == convert::kDefaultFormatCueIndex) actions_["ConverttoCUE1"]->trigger();
 }
 
 void Tfrmmain::btnoptionClick() {
-  if (!frmoption_) frmoption_ = new Tfrmoption(settings(), this);
+  if (!frmoption_) {
+    frmoption_ = new Tfrmoption(settings(), this);
+    // The pattern's preview names the first selected row (else the focused
+    // one), in the format of the list's "Convert".
+    frmoption_->setPatternPreview([this](const std::string& pattern) {
+      int row = fileList().focused();
+      for (int i = 0; i < fileList().rowCount(); ++i)
+        if (fileList().row(i).selected) {
+          row = i;
+          break;
+        }
+      const auto format = convert::defaultFormatAt(settings().list("cdefaultformatcom"));
+      return converter().patternPreview(row, pattern, format.value_or(convert::OutputFormat::Mp3));
+    });
+  }
+  syncSelectionToList();
   frmoption_->exec();
 }
 

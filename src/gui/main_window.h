@@ -93,7 +93,7 @@ class Tfrmmain : public QMainWindow, public shell::UserPort, public settings::Se
   void btnoptionClick();
   // The property window for the selected row.
   void btnpropClick();
-  // The "Convert to" commands (format 1..9) and the list's "Convert".
+  // The "Convert to" commands (format 1..10) and the list's "Convert".
   void convertTo(convert::OutputFormat format);
   void Convert1Click();
   // The disc image (or multi-track output) with its cue sheet.

@@ -61,6 +61,7 @@ class PageBuilder {
       case kMpcPage: mpc(); break;
       case kAacPage: aac(); break;
       case kCuePage: cue(); break;
+      case kOpusPage: opus(); break;
       default: break;
     }
     grid_->setRowStretch(row_, 1);
@@ -129,11 +130,27 @@ class PageBuilder {
     });
     whole(line({folder, browse}));
     whole(text("Naming rule for output files"));
-    whole(binder_.combo("namecom"));
+    QLineEdit* pattern = binder_.edit("epattern");
+    pattern->setToolTip(QStringLiteral(
+        "<artist> <albumartist> <album> <title> <track> <disc> <year> <genre> <filename> <folder>, "
+        "and / for sub-folders"));
+    // Wide enough to show a whole pattern of the usual kind.
+    pattern->setMinimumWidth(pattern->fontMetrics().horizontalAdvance(QStringLiteral("<artist>/<album>/<track> - <title>")) + 24);
+    QHBoxLayout* rule = line({binder_.combo("namecom"), pattern});
+    rule->setStretch(1, 1);
+    whole(rule);
+    // Where the pattern puts the selected row; the window fills it in.
+    auto* preview = new QLabel;
+    preview->setObjectName(QStringLiteral("lpatternpreview"));
+    preview->setTextFormat(Qt::PlainText);
+    whole(preview);
     whole(binder_.checkBox("coverwrite"));
     whole(binder_.checkBox("copen"));
     whole(binder_.checkBox("ctag"));
     whole(binder_.checkBox("cverify"));
+    option(binder_.checkBox("ccover"), binder_.spin("spincoversize"), text("pixels at most (0: as it is)"));
+    whole(binder_.checkBox("creplaygain"));
+    whole(binder_.checkBox("cupdate"));
   }
 
   void misc() {
@@ -288,6 +305,18 @@ class PageBuilder {
     option(binder_.checkBox("ccuegrap"), binder_.spin("ecuegrap"), text("seconds between tracks"));
     whole(binder_.checkBox("ccueape2"));
     whole(binder_.checkBox("ccuemfile"));
+  }
+
+  void opus() {
+    basics("opus");
+    sliderOption(text("Bitrate:"), "baropusbitrate");
+    auto* mode = new QGroupBox(QStringLiteral("Bitrate mode"));
+    auto* modes = new QHBoxLayout(mode);
+    modes->addWidget(binder_.radio("copusvbr"));
+    modes->addWidget(binder_.radio("copuscvbr"));
+    modes->addWidget(binder_.radio("copuscbr"));
+    whole(mode);
+    sliderOption(text("Complexity:"), "baropuscomplexity");
   }
 
   OptionBinder& binder_;

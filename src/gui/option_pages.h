@@ -1,4 +1,4 @@
-// The fourteen pages of the options window.
+// The pages of the options window.
 #pragma once
 
 #include <array>
@@ -21,7 +21,7 @@ struct OptionPage {
 };
 
 // In page-index order (the order of the "Default" button's pages).
-inline constexpr std::array<OptionPage, 14> kOptionPages{{
+inline constexpr std::array<OptionPage, 15> kOptionPages{{
     {"outsheet", "Output", "Output Settings"},
     {"Miscsheet", "Misc", "Misc Settings"},
     {"Dspsheet", "DSP", "DSP Settings"},
@@ -36,6 +36,7 @@ inline constexpr std::array<OptionPage, 14> kOptionPages{{
     {"mpcsheet", "MPC", "MPC Settings"},
     {"aacsheet", "AAC/MP4", "AAC Settings"},
     {"cuesheet", "CUE", "CueSheet Settings"},
+    {"opussheet", "OPUS", "OPUS Settings"},
 }};
 
 // Builds one page: a group box with the page's controls, bound through the

@@ -101,15 +101,32 @@ Tfrmoption::Tfrmoption(SettingsModel& model, QWidget* parent)
   layout->addLayout(buttons);
 
   connect(binder_, &OptionBinder::edited, binder_, &OptionBinder::refresh);
+  connect(binder_, &OptionBinder::edited, this, &Tfrmoption::showPatternPreview);
   // A fixed dialog of at least 532 x 312, grown to what the desktop's fonts need.
   setFixedSize(sizeHint().expandedTo(QSize(532, 312)));
 }
 
 int Tfrmoption::activePage() const { return pages_->currentIndex(); }
 
+void Tfrmoption::setPatternPreview(PatternPreview preview) {
+  preview_ = std::move(preview);
+  showPatternPreview();
+}
+
+void Tfrmoption::showPatternPreview() {
+  auto* label = findChild<QLabel*>(QStringLiteral("lpatternpreview"));
+  if (!label) return;
+  const std::string& pattern = model_.text("epattern");
+  const std::string path = preview_ ? preview_(pattern) : std::string();
+  label->setText(path.empty() ? QStringLiteral("Select a row of the list to see where the pattern puts it.")
+                              : QStringLiteral("Selected row: ") + QString::fromStdString(path));
+  label->setEnabled(model_.list("namecom") == 2);
+}
+
 void Tfrmoption::showEvent(QShowEvent* event) {
   // Settings may have been loaded or changed since the window was made.
   binder_->refresh();
+  showPatternPreview();
   treeopt_->setCurrentItem(treeopt_->topLevelItem(0));
   pages_->setCurrentIndex(0);
   treeopt_->scrollToTop();

@@ -4,6 +4,9 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <string>
+
 class QShowEvent;
 class QStackedWidget;
 class QTreeWidget;
@@ -28,6 +31,11 @@ class Tfrmoption : public QDialog {
 
   int activePage() const;
 
+  // Where the naming pattern puts the list's selected row (relative to the
+  // output folder), shown under the pattern; empty when no row is selected.
+  using PatternPreview = std::function<std::string(const std::string& pattern)>;
+  void setPatternPreview(PatternPreview preview);
+
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -36,11 +44,13 @@ class Tfrmoption : public QDialog {
   void sButton1Click();  // "&Default": the active page's defaults
   void BtnokClick();     // "&Apply": save and close
   void sButton2Click();  // "&Ok": close; the changes stay in force for this run
+  void showPatternPreview();
 
   settings::SettingsModel& model_;
   OptionBinder* binder_;
   QTreeWidget* treeopt_;
   QStackedWidget* pages_;
+  PatternPreview preview_;
 };
 
 }  // namespace sondrel::gui

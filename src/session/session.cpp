@@ -57,6 +57,9 @@ Session::Session(Folders folders)
   converter_->rowTags = [this](const shell::TAudioItem& row, const std::string& caption) {
     return tags_->BuildFileInfo(row, caption).tags;
   };
+  converter_->namingFields = [this](const shell::TAudioItem& row, const std::string& caption) {
+    return tags_->namingFieldsOf(row, caption);
+  };
   converter_->rowDisc = [this](const shell::TAudioItem& row) {
     convert::SheetDisc disc;
     if (const shell::CueSheetSlot* sheet = cueReader_->slot(row.cueSheet))

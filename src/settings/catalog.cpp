@@ -11,7 +11,7 @@ namespace {
 using Items = std::vector<std::string>;
 
 // Radio groups.
-enum { kNoGroup, kMp3Mode, kWmaMode, kOggMode, kWavPackMode, kMpcMode, kAacMode };
+enum { kNoGroup, kMp3Mode, kWmaMode, kOggMode, kWavPackMode, kMpcMode, kAacMode, kOpusMode };
 
 ControlDef list(std::string name, int page, std::string section, std::string key, int def, Items items) {
   ControlDef d;
@@ -152,14 +152,23 @@ std::vector<ControlDef> buildCatalog() {
     c.push_back(folder);
   }
   c.push_back(list("namecom", kOutputPage, "output", "namerule", 0,
-                   {"File's original name (not change file name)", "CD track's name (like track1,track2,etc)"}));
+                   {"File's original name (not change file name)", "CD track's name (like track1,track2,etc)",
+                    "Pattern (by tags, with sub-folders)"}));
+  c.push_back(text("epattern", kOutputPage, "output", "pattern", "<artist>/<album>/<track> - <title>", 255));
   c.push_back(check("coverwrite", kOutputPage, "output", "overwrite", true, "Always overwrite file when file exists"));
   c.push_back(check("copen", kOutputPage, "output", "openfloder", true, "Open output folder when converting completed"));
   c.push_back(check("ctag", kOutputPage, "output", "writetag", true, "Write tag Information after connverting completed"));
   c.push_back(check("cverify", kOutputPage, "output", "verify", false, "Verify lossless output"));
+  c.push_back(check("ccover", kOutputPage, "output", "coverart", true, "Copy the cover art into outputs"));
+  // 0 keeps a cover as it is; otherwise its longer side in pixels at most.
+  c.push_back(number("spincoversize", kOutputPage, "output", "coversize", 0, 0, 4096));
+  c.push_back(check("creplaygain", kOutputPage, "output", "replaygain", false,
+                    "Write ReplayGain (track, and album by folder or cue sheet)"));
+  c.push_back(check("cupdate", kOutputPage, "output", "update", false,
+                    "Only convert what is new (skip outputs newer than their source)"));
   // Misc
   c.push_back(list("cdefaultformatcom", kMiscPage, "misc", "outformat", 1,
-                   {"WAV", "MP3", "WMA", "OGG", "APE", "FLAC", "WAVPACK", "MPC", "AAC/MP4", "Cue"}));
+                   {"WAV", "MP3", "WMA", "OGG", "APE", "FLAC", "WAVPACK", "MPC", "AAC/MP4", "Cue", "OPUS"}));
   c.push_back(list("cpartcom", kMiscPage, "misc", "cutaction", 0, {"Convert Select Part", "Convert Invert Select Part"}));
   c.push_back(list("playmodecom", kMiscPage, "misc", "playmode", 2,
                    {"Just stop after end playing", "RePlay after end playing", "Play next song after end playing"}));
@@ -285,6 +294,15 @@ std::vector<ControlDef> buildCatalog() {
   c.push_back(check("ccueape2", kCuePage, "cue", "insidecuesheet", false,
                     "Inside CueSheet into files if can use ape tag v2 "));
   c.push_back(check("ccuemfile", kCuePage, "cue", "mutiltrack", false, "Output multi track for CUE"));
+  // OPUS: Debian's opusenc takes any rate and resamples to its own 48000 Hz.
+  c.push_back(numberedList("opussamplecom", kOpusPage, "opus", "sample", 6, rates()));
+  c.push_back(numberedList("opusbitcom", kOpusPage, "opus", "bit", 0, depths({16, 24})));
+  c.push_back(list("opuschannelcom", kOpusPage, "opus", "channel", 1, monoStereo()));
+  c.push_back(slider("baropusbitrate", kOpusPage, "opus", "bitrate", 128, 6, 512));
+  c.push_back(check("copusvbr", kOpusPage, "opus", "vbr", true, "VBR", kOpusMode));
+  c.push_back(check("copuscvbr", kOpusPage, "opus", "cvbr", false, "Constrained VBR", kOpusMode));
+  c.push_back(check("copuscbr", kOpusPage, "opus", "cbr", false, "CBR", kOpusMode));
+  c.push_back(slider("baropuscomplexity", kOpusPage, "opus", "complexity", 10, 0, 10));
   // Equalizer bands: set by the preset after loading, never stored.
   for (int band = 1; band <= kEqualizerBandCount; ++band)
     c.push_back(slider("eq" + std::to_string(band), kEqualizerPage, "", "", 0, -90, 90));

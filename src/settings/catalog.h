@@ -21,6 +21,9 @@ enum class Kind {
 enum Page {
   kOutputPage, kMiscPage, kDspPage, kEqualizerPage, kWavPage, kMp3Page, kWmaPage,
   kOggPage, kApePage, kFlacPage, kWavPackPage, kMpcPage, kAacPage, kCuePage,
+  // Pages added after the fourteen the program started with come last, so
+  // that the "Default" button keeps the page numbers it always had.
+  kOpusPage,
   kPageCount
 };
 

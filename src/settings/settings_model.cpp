@@ -391,6 +391,9 @@ void SettingsModel::applyDependencies() {
   for (auto name : {"oggnorbitratecom", "oggminbitratecom", "oggmaxbitratecom"})
     states_[indexOf(name)].enabled = oggAverage;
 
+  states_[indexOf("epattern")].enabled = list("namecom") == 2;
+  states_[indexOf("spincoversize")].enabled = check("ccover");
+
   const bool apeTag = cueImageTakesApeTag(list("cueformatcom"), list("aacformatcom"));
   const int cueApe = indexOf("ccueape2");
   if (!apeTag) assignCheck(cueApe, false);

@@ -31,6 +31,8 @@ std::string valueLabelText(std::string_view slider, int position, char decimalPo
   if (slider == "baraacquality") return "Quality:" + plain;
   if (slider == "baraacabr") return "Bitrate:" + plain + " kbps";
   if (slider == "baraacbandwith") return "Value:" + plain + " hz";
+  if (slider == "baropusbitrate") return "Bitrate:" + plain + " kbps";
+  if (slider == "baropuscomplexity") return "Complexity:" + plain;
   return {};
 }
 

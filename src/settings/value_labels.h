@@ -13,7 +13,7 @@ struct ValueLabel {
   std::string_view initialCaption;  // shown until the slider first moves
 };
 
-inline constexpr std::array<ValueLabel, 11> kValueLabels{{
+inline constexpr std::array<ValueLabel, 13> kValueLabels{{
     {"llowcut", "barlowcut", "Low Cut:50%"},
     {"lhighcut", "barhighcut", "HighCut:50%"},
     {"lbandlow", "barbandlowcut", "Low Cut:2000 hz"},
@@ -25,6 +25,8 @@ inline constexpr std::array<ValueLabel, 11> kValueLabels{{
     {"laacquality", "baraacquality", "Quality:100"},
     {"laacbitrate", "baraacabr", "Bitrate:128kbps"},
     {"laacbandwith", "baraacbandwith", "Value:16000hz"},
+    {"lopusbitrate", "baropusbitrate", "Bitrate:128 kbps"},
+    {"lopuscomplexity", "baropuscomplexity", "Complexity:10"},
 }};
 
 // The label text for a slider position once the slider has moved; a quotient

@@ -29,6 +29,10 @@ struct TAudioItem {
   // -1 at the end when the track runs to the end of the file.
   int64_t cueStartFrame = -1;
   int64_t cueEndFrame = -1;
+  // The folder the row was added with (a folder added, dropped or named on
+  // the command line, with its sub-folders); empty for a file added alone.
+  // Naming patterns mirror the tree below it.
+  std::string baseFolder;
 };
 
 }  // namespace sondrel::shell

@@ -10,9 +10,11 @@
 namespace sondrel::shell {
 namespace {
 
-constexpr std::array<std::string_view, 27> kSupported = {
+constexpr std::array<std::string_view, 28> kSupported = {
     ".wv",  ".ofr", ".aac", ".mp4", ".m4a", ".flac", ".fla", ".spx", ".mpc", ".mp+", ".mpp", ".wav", ".ape", ".mp3",
-    ".mp2", ".mp1", ".ogg", ".wma", ".tta", ".ac3",  ".cda", ".mid", ".midi", ".rmi", ".kar", ".m4b", ".cue"};
+    ".mp2", ".mp1", ".ogg", ".wma", ".tta", ".ac3",  ".cda", ".mid", ".midi", ".rmi", ".kar", ".m4b", ".cue",
+    // Opus, which the program also writes.
+    ".opus"};
 constexpr std::array<std::string_view, 9> kDropOnly = {".adx", ".aix", ".aiff", ".xm", ".it",
                                                        ".s3m", ".mod", ".mtm", ".umx"};
 
@@ -21,7 +23,8 @@ constexpr std::array<std::string_view, 9> kDropOnly = {".adx", ".aix", ".aiff", 
 const char* const kOpenDialogFilter =
     "All Support Files|*.wav;*.aiff;*.xm;*.it;*.umx;*.s3m;*.mod;*.mtm;*.m4b;*.ogg;*.mp3;*.mp2;*.mp1;*.wma;*.ape;"
     "*.mpc;*.mp+;*.mpp;*.spx;*.flac;*.fla;*.aac;*.mp4;*.m4a;*.ofr;*.wv;*.cue;*.tta;*.ac3;*.cda;*.mid;*.midi;*.rmi;"
-    "*.kar;*.aix;*.adx|WAV Files(*.wav)|*.wav|MP3 Files(*.mp3;*.mp2;*.mp1)|*.mp3;*.mp2;*.mp1|OGG Files(*.ogg)|*.ogg|"
+    "*.kar;*.aix;*.adx;*.opus|WAV Files(*.wav)|*.wav|MP3 Files(*.mp3;*.mp2;*.mp1)|*.mp3;*.mp2;*.mp1|OGG Files(*.ogg)|*.ogg|"
+    "OPUS Files(*.opus)|*.opus|"
     "WMA Files(*.wma)|*.wma|APE Files(*.ape)|*.ape|MPC Files(*.mpc;*.mp+;*.mpp)|*.mpc;*.mp+;*.mpp|Speex "
     "Files(*.spx)|*.spx|Flac File(*.flac;*.fla)|*.flac;*.fla|AAC File(*.aac,*.mp4,*.m4a)|*.aac;*.mp4;*.m4a;*.m4b|"
     "OptimFROG Files(*.ofr)|*.ofr|WavPack Files(*.wv)|*.wv|CUE Files(*.cue)|*.cue|TTA Files(*.tta)|*.tta|AC3 "

@@ -6,9 +6,9 @@
 
 namespace sondrel::shell {
 
-// Folder scan and command line: 27 extensions.
+// Folder scan and command line: 28 extensions.
 bool IsSupportedFile(const std::string& name);
-// Dropping from the file manager: the 27 plus ADX, AIX, AIFF and modules.
+// Dropping from the file manager: the 28 plus ADX, AIX, AIFF and modules.
 bool isDroppable(const std::string& name);
 // Lower-case extension with its dot, taken from the last dot of the name.
 std::string lowerExtension(const std::string& name);

@@ -21,6 +21,19 @@ std::string totalSelectedText(int count) { return "Total selected:" + std::to_st
 // faster than as many single rows.
 constexpr size_t kBatchRows = 512;
 
+// The folder a cue sheet's rows were found in, while the sheet adds them.
+class ScopedBaseFolder {
+ public:
+  ScopedBaseFolder(std::string& slot, const std::string& folder) : slot_(slot), before_(slot) { slot_ = folder; }
+  ~ScopedBaseFolder() { slot_ = std::move(before_); }
+  ScopedBaseFolder(const ScopedBaseFolder&) = delete;
+  ScopedBaseFolder& operator=(const ScopedBaseFolder&) = delete;
+
+ private:
+  std::string& slot_;
+  std::string before_;
+};
+
 }  // namespace
 
 FileList::FileList(const audio::Engine& engine, UserPort& port) : engine_(engine), port_(port) {}
@@ -51,25 +64,34 @@ void FileList::takeEntry(ListEntry& entry, std::vector<FileRow>& batch) {
     case ListEntry::Kind::Missing: return;
     case ListEntry::Kind::Row:
       ++pathCounts_[entry.path];
+      if (entry.row.item) entry.row.item->baseFolder = entry.baseFolder;
       batch.push_back(std::move(entry.row));
       if (batch.size() >= kBatchRows) appendBatch(batch);
       return;
     case ListEntry::Kind::Refused: refuse(entry.path, std::move(entry.reason)); return;
-    case ListEntry::Kind::CueSheet:
+    case ListEntry::Kind::CueSheet: {
       appendBatch(batch);
+      // The sheet's rows come back through appendRow, in the same folder.
+      const ScopedBaseFolder base(addingFolder_, entry.baseFolder);
       if (cueExpander_) cueExpander_->addCueFile(entry.path);
       return;
+    }
     case ListEntry::Kind::EmbeddedCue: {
       appendBatch(batch);
-      if (cueExpander_ && cueExpander_->addEmbeddedCue(entry.path)) return;
+      {
+        const ScopedBaseFolder base(addingFolder_, entry.baseFolder);
+        if (cueExpander_ && cueExpander_->addEmbeddedCue(entry.path)) return;
+      }
       // The sheet is gone since it was seen: the file is added as it is.
       ListEntry plain = readListEntry(engine_, entry.path, false, true);
+      plain.baseFolder = std::move(entry.baseFolder);
       takeEntry(plain, batch);
       --addingMet_;
       return;
     }
     case ListEntry::Kind::ListThread: {
       ListEntry read = readListEntry(engine_, entry.path, cueExpander_ != nullptr, true);
+      read.baseFolder = std::move(entry.baseFolder);
       takeEntry(read, batch);
       --addingMet_;
       return;
@@ -83,7 +105,10 @@ void FileList::refuse(const std::string& path, std::string reason) {
 }
 
 void FileList::appendRow(FileRow row) {
-  if (row.item) ++pathCounts_[row.item->fileName];
+  if (row.item) {
+    ++pathCounts_[row.item->fileName];
+    if (row.item->baseFolder.empty()) row.item->baseFolder = addingFolder_;
+  }
   std::vector<FileRow> batch;
   batch.push_back(std::move(row));
   appendBatch(batch);

@@ -171,6 +171,8 @@ class FileList {
   FileListObserver* observer_ = nullptr;
   CueExpander* cueExpander_ = nullptr;
   std::function<void(const TAudioItem*)> onRelease_;
+  // The folder a cue sheet being expanded was found in: its rows remember it.
+  std::string addingFolder_;
   std::vector<FileRow> rows_;
   std::vector<RefusedFile> refused_;
   std::unordered_set<std::string> refusedPaths_;

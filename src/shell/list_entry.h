@@ -27,6 +27,9 @@ struct ListEntry {
   std::string path;
   FileRow row;
   std::string reason;
+  // The folder being added that this file was found in; empty for a file
+  // added by itself. Naming patterns mirror the tree below it.
+  std::string baseFolder;
 };
 
 // The row of a whole file with the information `info` read from it.

@@ -79,6 +79,7 @@ std::vector<ListEntry> ReadingPool::take(size_t max, bool wait) {
   std::vector<ListEntry> entries;
   while (!stopping_ && entries.size() < max && readyRun_ > 0) {
     entries.push_back(std::move(slots_.front().entry));
+    entries.back().baseFolder = std::move(slots_.front().baseFolder);
     slots_.pop_front();
     ++taken_;
     --readyRun_;
@@ -100,15 +101,16 @@ void ReadingPool::walk() {
       walking_ = true;
     }
     if (!source.folder) {
-      publish({source.path});
+      publish({source.path}, {});
       continue;
     }
     std::vector<std::string> visited;
-    walkFolder(source.path, source.recursive, visited);
+    walkFolder(source.path, source.path, source.recursive, visited);
   }
 }
 
-void ReadingPool::walkFolder(const std::string& folder, bool recursive, std::vector<std::string>& visited) {
+void ReadingPool::walkFolder(const std::string& folder, const std::string& base, bool recursive,
+                             std::vector<std::string>& visited) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
@@ -134,16 +136,16 @@ void ReadingPool::walkFolder(const std::string& folder, bool recursive, std::vec
   std::sort(files.begin(), files.end());
   std::sort(folders.begin(), folders.end());
   for (auto& name : files) name = prefix + name;
-  publish(std::move(files));
+  publish(std::move(files), base);
   if (!recursive) return;
-  for (const auto& name : folders) walkFolder(prefix + name, recursive, visited);
+  for (const auto& name : folders) walkFolder(prefix + name, base, recursive, visited);
 }
 
-void ReadingPool::publish(std::vector<std::string> paths) {
+void ReadingPool::publish(std::vector<std::string> paths, const std::string& base) {
   if (paths.empty()) return;
   std::lock_guard lock(mutex_);
   if (stopping_) return;
-  for (auto& p : paths) slots_.push_back(Slot{std::move(p), false, {}});
+  for (auto& p : paths) slots_.push_back(Slot{std::move(p), base, false, {}});
   workToDo_.notify_all();
 }
 

@@ -59,13 +59,15 @@ class ReadingPool {
  private:
   struct Slot {
     std::string path;
+    std::string baseFolder;
     bool read = false;
     ListEntry entry;
   };
 
   void walk();
-  void walkFolder(const std::string& folder, bool recursive, std::vector<std::string>& visited);
-  void publish(std::vector<std::string> paths);
+  void walkFolder(const std::string& folder, const std::string& base, bool recursive,
+                  std::vector<std::string>& visited);
+  void publish(std::vector<std::string> paths, const std::string& base);
   void work(bool behindTheCaller);
 
   const audio::Engine& engine_;

@@ -413,7 +413,9 @@ TEST_F(Cli, HelpNamesEveryOptionOfEachCommandAndTheManualPageDocumentsThem) {
   const Case cases[] = {
       {{"--help"}, {"list", "convert", "info", "tag", "play", "--help", "--version"}},
       {{"-h"}, {"convert", "--version"}},
-      {{"convert", "--help"}, {"--to", "--out", "--split", "--select", "--except", "--jobs", "--verify", "--set"}},
+      {{"convert", "--help"},
+       {"--to", "--out", "--split", "--select", "--except", "--jobs", "--verify", "--pattern", "--replaygain",
+        "--update", "--set"}},
       {{"--help", "convert"}, {"--to", "--jobs"}},
       {{"convert", "--bogus", "-h"}, {"--to"}},
       {{"tag", "--help"}, {"--title", "--artist", "--album", "--year", "--genre", "--comment", "--track"}},

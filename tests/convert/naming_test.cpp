@@ -16,7 +16,9 @@ TEST(Naming, ExtensionsByFormatAndContainer) {
   EXPECT_EQ(formatExtension(OutputFormat::Aac, 0, 3), ".m4b");
   EXPECT_EQ(formatExtension(OutputFormat::Aac, 0, 4), "");
   EXPECT_EQ(formatExtension(OutputFormat::Mpc, -1, 0), "");
-  EXPECT_FALSE(outputFormatNumbered(10));
+  EXPECT_EQ(formatExtension(OutputFormat::Opus, 0, 0), ".opus");
+  EXPECT_EQ(outputFormatNumbered(10), OutputFormat::Opus);
+  EXPECT_FALSE(outputFormatNumbered(11));
   EXPECT_FALSE(outputFormatNumbered(0));
 }
 

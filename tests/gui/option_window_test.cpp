@@ -84,11 +84,11 @@ TEST_F(OptionWindowTest, TreeNodesShowTheirPagesAndEncodingLeavesThePageInPlace)
   window_->show();
   QStackedWidget* pages = find<QStackedWidget>("sPageControl1");
   EXPECT_EQ(window_->windowTitle(), "Options");
-  EXPECT_EQ(pages->count(), 14);
+  EXPECT_EQ(pages->count(), 15);
   const std::pair<const char*, int> nodes[] = {
       {"Misc", 1}, {"DSP", 2},    {"Equalizer", 3}, {"WAV", 4},      {"Encoding", 4}, {"MP3", 5},  {"WMA", 6},
       {"OGG", 7},  {"APE", 8},    {"FLAC", 9},      {"WAVPACK", 10}, {"MPC", 11},     {"AAC/MP4", 12},
-      {"CUE", 13}, {"Output", 0}, {"Encoding", 0},
+      {"CUE", 13}, {"OPUS", 14}, {"Output", 0}, {"Encoding", 0},
   };
   for (const auto& [node, page] : nodes) {
     selectNode(node);
@@ -96,15 +96,16 @@ TEST_F(OptionWindowTest, TreeNodesShowTheirPagesAndEncodingLeavesThePageInPlace)
     EXPECT_EQ(window_->activePage(), page);
   }
   const char* const sheets[] = {"outsheet", "Miscsheet", "Dspsheet", "Equsheet", "wavsheet", "mp3sheet", "wmasheet",
-                                "oggsheet", "apesheet", "flacsheet", "wavpacksheet", "mpcsheet", "aacsheet", "cuesheet"};
-  for (int page = 0; page < 14; ++page) EXPECT_EQ(pages->widget(page)->objectName(), sheets[page]);
+                                "oggsheet", "apesheet", "flacsheet", "wavpacksheet", "mpcsheet", "aacsheet", "cuesheet",
+                                "opussheet"};
+  for (int page = 0; page < 15; ++page) EXPECT_EQ(pages->widget(page)->objectName(), sheets[page]);
 }
 
 TEST_F(OptionWindowTest, TreeNeverCollapses) {
   window_->show();
   QTreeWidget* tree = find<QTreeWidget>("treeopt");
   QTreeWidgetItem* encoding = treeNode("Encoding");
-  ASSERT_EQ(encoding->childCount(), 10);
+  ASSERT_EQ(encoding->childCount(), 11);
   QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(encoding).center());
   tree->collapseItem(encoding);
   EXPECT_TRUE(encoding->isExpanded());
@@ -180,6 +181,33 @@ TEST_F(OptionWindowTest, ValueLabelsShowTheirInitialCaptionUntilTheSliderMoves) 
   find<QSlider>("barhighcut")->setValue(4000);
   find<QSlider>("barhighcut")->setValue(5000);
   EXPECT_EQ(find<QLabel>("lhighcut")->text(), "HighCut:50%");
+}
+
+// Under the pattern, where it puts the selected row, following each key; the
+// pattern and its preview are in use only with the pattern rule.
+TEST_F(OptionWindowTest, ThePatternsPreviewFollowsTheTyping) {
+  std::string asked;
+  window_->setPatternPreview([&asked](const std::string& pattern) {
+    asked = pattern;
+    return "Nina Hagen/" + pattern + ".mp3";
+  });
+  window_->show();
+  auto* pattern = find<QLineEdit>("epattern");
+  auto* preview = find<QLabel>("lpatternpreview");
+  EXPECT_FALSE(pattern->isEnabled());
+  EXPECT_FALSE(preview->isEnabled());
+  model_->setList("namecom", 2);
+  window_->hide();
+  window_->show();
+  ASSERT_TRUE(pattern->isEnabled());
+  EXPECT_TRUE(preview->isEnabled());
+  pattern->clear();
+  QTest::keyClicks(pattern, "<title>");
+  EXPECT_EQ(asked, "<title>");
+  EXPECT_EQ(model_->text("epattern"), "<title>");
+  EXPECT_EQ(preview->text().toStdString(), "Selected row: Nina Hagen/<title>.mp3");
+  window_->setPatternPreview([](const std::string&) { return std::string(); });
+  EXPECT_EQ(preview->text().toStdString(), "Select a row of the list to see where the pattern puts it.");
 }
 
 TEST_F(OptionWindowTest, DefaultRestoresTheActivePage) {

@@ -94,7 +94,7 @@ TEST_F(Installed, TheProgramsFindTheirEncodersSkinsAndHelpUnderThePrefix) {
   const session::Folders folders(at("bin").string(), "", "");
   EXPECT_EQ(folders.encoders, encoderFolder().string() + "/");
   EXPECT_EQ(folders.shared, dataFolder().string() + "/");
-  for (const char* program : {"lame", "oggenc2", "wavpack", "mppenc", "flac", "MAC", "FAAC"}) {
+  for (const char* program : {"lame", "oggenc2", "wavpack", "mppenc", "flac", "MAC", "FAAC", "opusenc"}) {
     const fs::path path = fs::path(folders.encoders) / "bin" / program;
     EXPECT_EQ(access(path.c_str(), X_OK), 0) << path;
   }

@@ -86,11 +86,13 @@ TEST_F(SettingsTest, SaveThenLoadRestoresEveryKey) {
   ASSERT_TRUE(model->setText("efolder", temp_.path().string() + "/out put/"));
   ASSERT_TRUE(model->setText("esf2", "/no/such/font.sf2"));
   ASSERT_TRUE(model->setText("ecuename", " Disc \"1\" = B\xC3\xB6rk.flac "));
+  ASSERT_TRUE(model->setText("epattern", "<genre>/<albumartist> - <album>/<disc>-<track> <title>"));
   const auto before = snapshot(*model);
 
   // At their default stay only the radio buttons that were off and lost to
   // their group's choice, and what WMA needs to offer bit rates at all.
-  const std::set<std::string> expectedAtDefault = {"cmp3cbr", "cwmavbr", "cwmacbr", "wmacodeccom", "wmaqualitycom"};
+  const std::set<std::string> expectedAtDefault = {"cmp3cbr",     "cwmavbr",       "cwmacbr",
+                                                   "wmacodeccom", "wmaqualitycom", "copuscvbr"};
   const auto defaults = snapshot(*fresh());
   std::set<std::string> unchanged;
   for (const ControlDef& d : controls())
@@ -109,7 +111,7 @@ TEST_F(SettingsTest, SavedFileHasTheSectionsKeysAndEncodingsOfTheFormat) {
   std::vector<std::string> sections;
   for (const auto& s : saved.sections()) sections.push_back(s.name);
   EXPECT_EQ(sections, (std::vector<std::string>{"output", "misc", "dsp", "equ", "wave", "mp3", "wma", "ogg", "ape",
-                                                "flac", "falc", "wavpack", "mpc", "aac", "cue"}));
+                                                "flac", "falc", "wavpack", "mpc", "aac", "cue", "opus"}));
   // Every stored setting has its key where the format puts it, and nothing else is written.
   std::size_t keys = 0;
   for (const ControlDef& d : controls()) {
@@ -268,7 +270,7 @@ TEST_F(SettingsTest, HostileFilesGiveDefaultsWhereValuesCannotBeUsed) {
        "[dsp]\nnormvalue=-5\nlowpassvalue=99999999999\nhighpassvalue=-2147483648\nbandhighvalue=2147483647\n"
        "[misc]\noutformat=2147483647\nskinhue=-1\n[wave]\nsample=-7\n[output]\noverwrite=-1\nopenfloder=0x0\n",
        {{"spinnorm", "0"}, {"barlowcut", "5000"}, {"barhighcut", "0"}, {"barbandhighcut", "10000"},
-        {"cdefaultformatcom", "-1 of [WAV] [MP3] [WMA] [OGG] [APE] [FLAC] [WAVPACK] [MPC] [AAC/MP4] [Cue]"},
+        {"cdefaultformatcom", "-1 of [WAV] [MP3] [WMA] [OGG] [APE] [FLAC] [WAVPACK] [MPC] [AAC/MP4] [Cue] [OPUS]"},
         {"barskinhue", "0"}, {"coverwrite", "on"}, {"copen", "off"}}},
       {"words where numbers belong",
        "[dsp]\nnormalize=yes\nnormvalue=fifty\n[mp3]\nsample=5.0\n",

@@ -259,7 +259,7 @@ TEST_F(SettingsTest, RangesAndTextLimitsHold) {
   EXPECT_EQ(model->slider("baroggquality"), -200);
   model->setNumber("ecuegrap", 11);
   EXPECT_EQ(model->number("ecuegrap"), 10);
-  model->setList("namecom", 2);
+  model->setList("namecom", 3);
   EXPECT_EQ(model->list("namecom"), -1);
   // A line break would end the settings line and start another.
   EXPECT_FALSE(model->setText("ecuename", "a.ape\n[misc]\nskin=3"));
