@@ -134,12 +134,13 @@ void Desk::dragOnBar(int from, int to) {
 }
 
 void Desk::chooseFile(QWidget& dialog, const std::string& path) {
-  // As a person does: the full path typed into the name field, then Enter.
+  // As a person does: the full path put into the name field, then Enter.
+  // The path is pasted rather than typed: on a real desktop the name field's
+  // completion list opens as a window of its own and takes the keys typed.
   auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
   ASSERT_NE(name, nullptr) << "a file dialog without its name field";
   name->setFocus();
-  name->selectAll();
-  QTest::keyClicks(name, QString::fromStdString(path));
+  name->setText(QString::fromStdString(path));
   QTest::keyClick(name, Qt::Key_Return);
 }
 
