@@ -20,10 +20,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Sondrel collects audio files in a list, shows their length, size, type and\n\
 stream properties, plays them, and converts the checked files into WAV, MP3,\n\
-WMA, Ogg Vorbis, APE, FLAC, WavPack, Musepack or AAC/MP4, or joins them into\n\
-one disc image with a cue sheet. sondrel-cli does the same from a terminal.")
+WMA, Ogg Vorbis, APE, FLAC, WavPack, Musepack, AAC/MP4 or Opus, or joins them\n\
+into one disc image with a cue sheet. sondrel-cli does the same from a terminal.")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6svg6, lame, flac, vorbis-tools, wavpack, musepack-tools, \
+    "qt6-qpa-plugins, libqt6svg6, lame, flac, vorbis-tools, wavpack, musepack-tools, opus-tools, \
 timgm6mb-soundfont | fluid-soundfont-gm")
 # Help, web and mail addresses and the output folder are handed to the desktop.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")

@@ -23,16 +23,27 @@ QColor SkinStyle::markColour(const QStyleOption* option, const QWidget* widget, 
   return option->palette.color(group, inList ? QPalette::Text : QPalette::WindowText);
 }
 
-void SkinStyle::drawCheck(const QStyleOption* option, QPainter* painter, const QColor& colour) const {
+namespace {
+
+// The square an indicator is drawn in, and the painter made ready to draw
+// its outline: the control's colour, filled faintly while it is pressed.
+QRectF beginIndicator(const QStyleOption* option, QPainter* painter, const QColor& colour) {
   const QRectF r = QRectF(option->rect).adjusted(1, 1, -1, -1);
   const qreal side = std::min(r.width(), r.height());
-  const QRectF box(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   QColor pressed = colour;
   pressed.setAlphaF(0.25);
-  painter->setBrush(option->state & State_Sunken ? QBrush(pressed) : Qt::NoBrush);
+  painter->setBrush(option->state & QStyle::State_Sunken ? QBrush(pressed) : Qt::NoBrush);
   painter->setPen(QPen(colour, std::max(1.5, side / 9)));
+  return {r.center().x() - side / 2, r.center().y() - side / 2, side, side};
+}
+
+}  // namespace
+
+void SkinStyle::drawCheck(const QStyleOption* option, QPainter* painter, const QColor& colour) const {
+  const QRectF box = beginIndicator(option, painter, colour);
+  const qreal side = box.width();
   painter->drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), side / 7, side / 7);
   QPen mark(colour, std::max(2.0, side / 6), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
   painter->setPen(mark);
@@ -51,15 +62,8 @@ void SkinStyle::drawCheck(const QStyleOption* option, QPainter* painter, const Q
 }
 
 void SkinStyle::drawRadio(const QStyleOption* option, QPainter* painter, const QColor& colour) const {
-  const QRectF r = QRectF(option->rect).adjusted(1, 1, -1, -1);
-  const qreal side = std::min(r.width(), r.height());
-  const QRectF ring(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
-  painter->save();
-  painter->setRenderHint(QPainter::Antialiasing);
-  QColor pressed = colour;
-  pressed.setAlphaF(0.25);
-  painter->setBrush(option->state & State_Sunken ? QBrush(pressed) : Qt::NoBrush);
-  painter->setPen(QPen(colour, std::max(1.5, side / 9)));
+  const QRectF ring = beginIndicator(option, painter, colour);
+  const qreal side = ring.width();
   painter->drawEllipse(ring.adjusted(0.5, 0.5, -0.5, -0.5));
   if (option->state & State_On) {
     painter->setPen(Qt::NoPen);

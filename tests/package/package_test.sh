@@ -23,7 +23,7 @@ echo "made $(basename "$deb"), $(stat -c %s "$deb") bytes"
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libqt6svg6 libavformat59 libavcodec59 \
   libswresample4 libtag1v5 libsdl2-2.0-0 libfftw3-single3 libuchardet0 libopenmpt0 libfluidsynth3 \
-  timgm6mb-soundfont lame flac vorbis-tools wavpack musepack-tools; do
+  timgm6mb-soundfont lame flac vorbis-tools wavpack musepack-tools opus-tools; do
   grep -Eq "(^|[ ,|])$needed( |,|$)" <<< "$depends" || fail "Depends lacks $needed: $depends"
 done
 
