@@ -563,7 +563,8 @@ void Tfrmmain::showEvent(QShowEvent* event) {
     std::error_code ec;
     const std::string path = std::filesystem::absolute(arg.toStdString(), ec).lexically_normal().string();
     if (const std::string why = notAddable(path, shell::IsSupportedFile); !why.empty()) fileList().refuse(path, why);
-    else files.push_back({path, false, false});
+    // A folder named on the command line is added as Add Folder adds one.
+    else files.push_back({path, std::filesystem::is_directory(path, ec), true});
   }
   addInBackground(std::move(files));
   RefreshCommands();

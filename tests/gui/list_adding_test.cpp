@@ -158,6 +158,19 @@ TEST_F(ListAddingTest, EscStopsTheAddingAndKeepsWhatCame) {
   EXPECT_EQ(panel(w, 1), "Total selected:" + QString::number(kept));
 }
 
+// `sondrel ~/Music/Album` adds the folder as Add Folder does, in the
+// background, beside the files named with it.
+TEST_F(ListAddingTest, AFolderOnTheCommandLineIsAddedWithItsSubFolders) {
+  session::Session session;
+  gui::Tfrmmain w(session, {QString::fromStdString(fixture("lossless.flac")),
+                            QString::fromStdString(library.path().string())});
+  w.show();
+  QTRY_VERIFY_WITH_TIMEOUT(!w.isAdding(), 60000);
+  std::vector<std::string> want = {"lossless.flac"};
+  want.insert(want.end(), expectedCaptions.begin(), expectedCaptions.end());
+  EXPECT_EQ(captions(w), want);
+}
+
 TEST_F(ListAddingTest, AHeaderClickSortsTheRowsASecondClickTurnsThem) {
   session::Session session;
   gui::Tfrmmain w(session, {});
