@@ -23,6 +23,33 @@ best() {
   echo "$b"
 }
 
+# best_of_turns A B: the shortest wall times of commands A and B (each one
+# word: a program or a function), run in turns A B A B A B, as "A B". The
+# speed of a shared machine drifts over minutes; taking turns gives both the
+# same drift, where three runs of A and then three of B would not.
+best_of_turns() {
+  local ba=999999 bb=999999 s e log which
+  log=$(mktemp)
+  for _ in 1 2 3; do
+    for which in a b; do
+      local cmd=$1
+      [ "$which" = b ] && cmd=$2
+      s=$(now)
+      if ! "$cmd" > /dev/null 2> "$log"; then
+        echo "benchmark command failed: $cmd" >&2
+        cat "$log" >&2
+        rm -f "$log"
+        exit 1
+      fi
+      e=$(now)
+      if [ "$which" = a ]; then ba=$(echo "if ($e - $s < $ba) $e - $s else $ba" | bc -l)
+      else bb=$(echo "if ($e - $s < $bb) $e - $s else $bb" | bc -l); fi
+    done
+  done
+  rm -f "$log"
+  echo "$ba $bb"
+}
+
 # best_cpu CMD...: the smallest processor time (user + system, the command's
 # children included) of three runs, in seconds. On a machine shared with
 # others the wall time also counts the waits for a free core; this does not.

@@ -12,7 +12,8 @@
 #     nothing is converted, every row is named and its output looked at),
 #     against `sondrel-cli list` of the same library, which only adds the
 #     rows. Goal: under 1 second.
-# Each time is the best of three. TMPDIR=/dev/shm keeps the disk out of it.
+# Each time is the best of three; the library copy and the bare tools take
+# turns. TMPDIR=/dev/shm keeps the disk out of it.
 # Usage: bench/library_bench.sh [BUILD_DIR]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -55,8 +56,8 @@ ours() {
   "$build/sondrel-cli" convert --to mp3 --jobs 2 --out "$work/out" --pattern '<artist>/<album>/<track> - <title>' \
     --replaygain "$work/lib"
 }
-ref_wall=$(best reference)
-wall=$(best ours)
+times=$(best_of_turns reference ours)
+read -r ref_wall wall <<< "$times"
 [ "$(find "$work/out" -name '*.mp3' | wc -l)" = 40 ] || { echo "not 40 outputs" >&2; exit 1; }
 same_length "$work/out/Anna/One/01 - Song 1.mp3" "$work/lib/Anna/One/1.flac" 2400
 ffprobe -v error -show_entries format_tags=REPLAYGAIN_ALBUM_GAIN -of csv=p=0 "$work/out/Dino/Two/05 - Song 5.mp3" | grep -q dB ||
