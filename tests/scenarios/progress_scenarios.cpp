@@ -25,8 +25,10 @@ struct ProgressScenario : ::testing::TestWithParam<int> {
 
   // Converts the three files to MP3, looking at the window all the while.
   std::vector<Look> convertWatching() {
-    for (const char* name : {"one.wav", "two.wav", "three.wav"})
-      desk.session().fileList().addFile(test::writeToneWav(desk.scratch().file(name), 0.3, 40));
+    // The last file is the longest: with two at once, the first two may end
+    // together, and the last then runs alone long enough to be read.
+    for (const auto& [name, seconds] : {std::pair{"one.wav", 40}, {"two.wav", 40}, {"three.wav", 120}})
+      desk.session().fileList().addFile(test::writeToneWav(desk.scratch().file(name), 0.3, seconds));
     desk.session().settings().setText("efolder", desk.scratch().file("out"));
     std::vector<Look> looks;
     QTimer eye;
