@@ -25,10 +25,7 @@ bool TOggFlac::Read(const std::string& path) {
   try {
     auto file = openFile(path);
     if (!file) return false;
-    int64_t next = 0;
-    int pages = 0;
-    bool boundary = false;
-    const auto packets = readOggPackets(*file, 0, 2, kMaxHeaderBytes, next, pages, boundary);
+    const auto packets = readOggHeaderPackets(*file, 2, kMaxHeaderBytes);
     if (packets.empty() || packets[0].size() < kFirstPacketSize || !hasText(packets[0], 0, "\x7F" "FLAC") ||
         !hasText(packets[0], 9, "fLaC"))
       return true;

@@ -24,10 +24,7 @@ bool TOggOpus::Read(const std::string& path) {
   try {
     auto file = openFile(path);
     if (!file) return false;
-    int64_t next = 0;
-    int pages = 0;
-    bool boundary = false;
-    const auto packets = readOggPackets(*file, 0, 2, kMaxHeaderBytes, next, pages, boundary);
+    const auto packets = readOggHeaderPackets(*file, 2, kMaxHeaderBytes);
     if (packets.empty() || packets[0].size() < kHeadSize || !hasText(packets[0], 0, "OpusHead")) return true;
     const Bytes& head = packets[0];
     channels_ = head[9];

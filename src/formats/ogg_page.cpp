@@ -92,6 +92,13 @@ std::vector<Bytes> readOggPackets(InputFile& file, int64_t offset, size_t wanted
   return packets;
 }
 
+std::vector<Bytes> readOggHeaderPackets(InputFile& file, size_t wanted, int64_t maxBytes) {
+  int64_t next = 0;
+  int pages = 0;
+  bool boundary = false;
+  return readOggPackets(file, 0, wanted, maxBytes, next, pages, boundary);
+}
+
 uint64_t lastOggGranule(InputFile& file, int64_t dataStart) {
   // Pages are at most about 64 KiB, but the last one normally lies within the
   // final few kilobytes; that is where we look.

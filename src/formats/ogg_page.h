@@ -38,6 +38,9 @@ Bytes renderOggPage(const OggPage& page, ByteView body);
 // and sets `next` to the offset of the page after the last one used.
 std::vector<Bytes> readOggPackets(InputFile& file, int64_t offset, size_t wanted, int64_t maxBytes,
                                   int64_t& next, int& pagesUsed, bool& endsOnPageBoundary);
+// The first `wanted` packets of a file's first stream (its header packets),
+// for a reader that needs nothing of where they end.
+std::vector<Bytes> readOggHeaderPackets(InputFile& file, size_t wanted, int64_t maxBytes);
 
 // The granule position of the last page in the final part of the file, or 0.
 uint64_t lastOggGranule(InputFile& file, int64_t dataStart);
