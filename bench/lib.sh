@@ -3,23 +3,35 @@
 
 now() { date +%s.%N; }
 
-# best CMD...: the shortest wall time of three runs, in seconds. A run that
-# exits non-zero ends the benchmark: a failure must never pass for speed.
-best() {
-  local b=999999 s e log
+# run_timed CMD...: runs CMD once and sets `elapsed` to its wall time in
+# seconds. A run that exits non-zero ends the benchmark: a failure must never
+# pass for speed. (Called as it is, not in $(...), so that the exit ends the
+# script or the command substitution it runs in.)
+run_timed() {
+  local s e log
   log=$(mktemp)
-  for _ in 1 2 3; do
-    s=$(now)
-    if ! "$@" > /dev/null 2> "$log"; then
-      echo "benchmark command failed: $*" >&2
-      cat "$log" >&2
-      rm -f "$log"
-      exit 1
-    fi
-    e=$(now)
-    b=$(echo "if ($e - $s < $b) $e - $s else $b" | bc -l)
-  done
+  s=$(now)
+  if ! "$@" > /dev/null 2> "$log"; then
+    echo "benchmark command failed: $*" >&2
+    cat "$log" >&2
+    rm -f "$log"
+    exit 1
+  fi
+  e=$(now)
   rm -f "$log"
+  elapsed=$(echo "$e - $s" | bc -l)
+}
+
+# smaller A B: the smaller of two numbers.
+smaller() { echo "if ($1 < $2) $1 else $2" | bc -l; }
+
+# best CMD...: the shortest wall time of three runs, in seconds.
+best() {
+  local b=999999 elapsed
+  for _ in 1 2 3; do
+    run_timed "$@"
+    b=$(smaller "$elapsed" "$b")
+  done
   echo "$b"
 }
 
@@ -28,25 +40,13 @@ best() {
 # speed of a shared machine drifts over minutes; taking turns gives both the
 # same drift, where three runs of A and then three of B would not.
 best_of_turns() {
-  local ba=999999 bb=999999 s e log which
-  log=$(mktemp)
+  local ba=999999 bb=999999 elapsed
   for _ in 1 2 3; do
-    for which in a b; do
-      local cmd=$1
-      [ "$which" = b ] && cmd=$2
-      s=$(now)
-      if ! "$cmd" > /dev/null 2> "$log"; then
-        echo "benchmark command failed: $cmd" >&2
-        cat "$log" >&2
-        rm -f "$log"
-        exit 1
-      fi
-      e=$(now)
-      if [ "$which" = a ]; then ba=$(echo "if ($e - $s < $ba) $e - $s else $ba" | bc -l)
-      else bb=$(echo "if ($e - $s < $bb) $e - $s else $bb" | bc -l); fi
-    done
+    run_timed "$1"
+    ba=$(smaller "$elapsed" "$ba")
+    run_timed "$2"
+    bb=$(smaller "$elapsed" "$bb")
   done
-  rm -f "$log"
   echo "$ba $bb"
 }
 
@@ -64,7 +64,7 @@ best_cpu() {
       exit 1
     fi
     t=$(awk 'END { print $1 + $2 }' "$log.time")
-    b=$(echo "if ($t < $b) $t else $b" | bc -l)
+    b=$(smaller "$t" "$b")
   done
   rm -f "$log" "$log.time"
   echo "$b"
