@@ -396,6 +396,15 @@ bool writeAdts(const std::string& path, const TagExtras& e) {
   return newSize >= size || ::truncate(path.c_str(), newSize) == 0;
 }
 
+// Monkey's Audio, WavPack and Musepack files all carry an APE tag.
+template <typename File>
+bool writeApeTagOf(const char* name, const TagExtras& e) {
+  File f(name, false);
+  if (!f.isValid()) return false;
+  writeApe(*f.APETag(true), e);
+  return f.save();
+}
+
 bool writeExtras(const std::string& path, const TagExtras& e, Kind kind) {
   const char* name = path.c_str();
   switch (kind) {
@@ -431,24 +440,9 @@ bool writeExtras(const std::string& path, const TagExtras& e, Kind kind) {
       writeXiph(*f.tag(), e, true);
       return f.save();
     }
-    case Kind::Ape: {
-      TagLib::APE::File f(name, false);
-      if (!f.isValid()) return false;
-      writeApe(*f.APETag(true), e);
-      return f.save();
-    }
-    case Kind::WavPack: {
-      TagLib::WavPack::File f(name, false);
-      if (!f.isValid()) return false;
-      writeApe(*f.APETag(true), e);
-      return f.save();
-    }
-    case Kind::Mpc: {
-      TagLib::MPC::File f(name, false);
-      if (!f.isValid()) return false;
-      writeApe(*f.APETag(true), e);
-      return f.save();
-    }
+    case Kind::Ape: return writeApeTagOf<TagLib::APE::File>(name, e);
+    case Kind::WavPack: return writeApeTagOf<TagLib::WavPack::File>(name, e);
+    case Kind::Mpc: return writeApeTagOf<TagLib::MPC::File>(name, e);
     case Kind::Mp4: {
       TagLib::MP4::File f(name, false);
       if (!f.isValid() || !f.tag()) return false;
