@@ -293,8 +293,8 @@ void Converter::writeAlbumGain(const std::string& album, const formats::Gain& ga
 }
 
 std::string Converter::sheetPath(const std::string& wanted) {
-  // Sheets replace an older sheet of their name, as the design of the sheet
-  // writers has it, but never a file the user handed us or one just written.
+  // Sheets replace an older sheet of their name, as the sheet writers always
+  // have, but never a file the user handed us or one just written.
   const size_t slash = wanted.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string() : wanted.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? wanted : wanted.substr(slash + 1);
@@ -659,7 +659,7 @@ std::unique_ptr<OutputWriter> Converter::startWriter(audio::Stream& feed, const 
     if (encoder) writer = std::make_unique<EncoderWriter>(std::move(encoder));
   }
   if (!writer) {
-    // The design's words, then what exactly could not be used.
+    // The message people know, then what exactly could not be used.
     std::string message = "Couldn't use" + std::string(namesOf(options.format).encoderName) + " Encoder";
     if (!whyNot.empty()) message += ": " + whyNot;
     throw ConversionError(message);

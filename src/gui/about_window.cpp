@@ -74,7 +74,7 @@ Tfrmabout::Tfrmabout(QWidget* parent, const QString& webSite, const QString& mai
   ok->setObjectName("btnok");
   connect(ok, &QPushButton::clicked, this, [this] { done(1); });
   grid->addWidget(ok, 7, 2);
-  // The designed 359 x 226 where the texts fit in it, larger where the
+  // Its own 359 x 226 where the texts fit in it, larger where the
   // skin's type needs more, but never so small that a line is cut.
   ensurePolished();
   setFixedSize(sizeHint().expandedTo(QSize(359, 226)));

@@ -467,7 +467,7 @@ void Tfrmmain::buildToolBar() {
     QStyle::StandardPixmap fallback;  // where the theme has none
     const char* trigger;              // the action whose handler the button runs
   };
-  // Previous and Next stand on either side of the designed playback buttons.
+  // Previous and Next stand on either side of Play, Pause and Stop.
   const Button buttons[] = {{"btnconvert", "Convert", "view-refresh", QStyle::SP_BrowserReload, nullptr},
                             {"btnadd", "Add", "list-add", QStyle::SP_DialogOpenButton, "AddFile1"},
                             {"btndel", "Delete", "list-remove", QStyle::SP_TrashIcon, "DeleteFile1"},

@@ -110,12 +110,12 @@ void Tfrmenc::fitCaption() {
   // The window manager draws the caption in a bold face of about the
   // window's size, beside its icon and buttons.
   constexpr int kTitleBarButtons = 150;
-  const QSize designed(385, 229);
+  const QSize laidOut(385, 229);
   QFont title = font();
   title.setBold(true);
-  int wanted = std::max(designed.width(), QFontMetrics(title).horizontalAdvance(windowTitle()) + kTitleBarButtons);
+  int wanted = std::max(laidOut.width(), QFontMetrics(title).horizontalAdvance(windowTitle()) + kTitleBarButtons);
   if (const QScreen* screen = this->screen()) wanted = std::min(wanted, screen->availableGeometry().width() - 16);
-  setMinimumSize(QSize(wanted, designed.height()).expandedTo(QDialog::minimumSizeHint()));
+  setMinimumSize(QSize(wanted, laidOut.height()).expandedTo(QDialog::minimumSizeHint()));
   if (width() < minimumWidth() || height() < minimumHeight()) resize(size().expandedTo(minimumSize()));
 }
 

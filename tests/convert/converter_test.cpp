@@ -194,7 +194,7 @@ TEST_F(ConvertFixture, FailuresAreReportedAndTheBatchGoesOn) {
   list.addFile(fixture("lossless.flac"));
   missing->ConvertChecked(OutputFormat::Mp3);
   missing->ConvertChecked(OutputFormat::Ape);
-  // The design's words, then the program that could not be started and why.
+  // The message people know, then the program that could not be started and why.
   ASSERT_EQ(port.errors.size(), 2u);
   EXPECT_EQ(port.errors[0], "Couldn't useMP3 Encoder: cannot start " + empty.path().string() +
                                 "/bin/lame: No such file or directory");
